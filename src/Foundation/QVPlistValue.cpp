@@ -1,0 +1,357 @@
+#include "Foundation/QVPlistValue.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QVPlistArray &emptyArray()
+{
+    static const QVPlistArray empty;
+    return empty;
+}
+
+const QVPlistDictionary &emptyDictionary()
+{
+    static const QVPlistDictionary empty;
+    return empty;
+}
+
+// Deep enough for any settings or effect document; deeper input is treated as damaged so that a
+// hostile file cannot exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+std::optional<QVPlistValue> fromNode(plist_t node, int depth)
+{
+    if (!node || depth > kMaxDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVPlistValue(value != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVPlistValue(static_cast<qint64>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVPlistValue(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char *value = nullptr;
+        if (plist_get_node_type(node) == PLIST_KEY)
+            plist_get_key_val(node, &value);
+        else
+            plist_get_string_val(node, &value);
+        QVPlistValue result(QString::fromUtf8(value ? value : ""));
+        free(value);
+        return result;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return QVPlistValue::fromDate(static_cast<double>(sec) + static_cast<double>(usec) / 1e6);
+    }
+    case PLIST_DATA: {
+        char *bytes = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &bytes, &length);
+        QVPlistValue result(QByteArray(bytes ? bytes : "", static_cast<qsizetype>(length)));
+        free(bytes);
+        return result;
+    }
+    case PLIST_ARRAY: {
+        QVPlistArray array;
+        const uint32_t count = plist_array_get_size(node);
+        array.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto element = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!element)
+                return std::nullopt;
+            array.append(*element);
+        }
+        return QVPlistValue(array);
+    }
+    case PLIST_DICT: {
+        QVPlistDictionary dictionary;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char *key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                free(key);
+                break;
+            }
+            auto element = fromNode(item, depth + 1);
+            if (!element) {
+                free(key);
+                free(it);
+                return std::nullopt;
+            }
+            dictionary.insert(QString::fromUtf8(key ? key : ""), *element);
+            free(key);
+        }
+        free(it);
+        return QVPlistValue(dictionary);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+plist_t toNode(const QVPlistValue &value)
+{
+    switch (value.type()) {
+    case QVPlistValue::Type::None:
+        return nullptr;
+    case QVPlistValue::Type::Bool:
+        return plist_new_bool(value.toBool());
+    case QVPlistValue::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(value.toInteger()));
+    case QVPlistValue::Type::Real:
+        return plist_new_real(value.toReal());
+    case QVPlistValue::Type::String:
+        return plist_new_string(value.toString().toUtf8().constData());
+    case QVPlistValue::Type::Date: {
+        const double seconds = value.toDate();
+        const double whole = std::floor(seconds);
+        return plist_new_date(static_cast<int32_t>(whole),
+                              static_cast<int32_t>(std::llround((seconds - whole) * 1e6)));
+    }
+    case QVPlistValue::Type::Data: {
+        const QByteArray bytes = value.toData();
+        return plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size()));
+    }
+    case QVPlistValue::Type::Array: {
+        plist_t array = plist_new_array();
+        for (const QVPlistValue &element : value.toArray()) {
+            if (plist_t node = toNode(element))
+                plist_array_append_item(array, node);
+        }
+        return array;
+    }
+    case QVPlistValue::Type::Dictionary: {
+        plist_t dictionary = plist_new_dict();
+        const QVPlistDictionary &entries = value.toDictionary();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (plist_t node = toNode(it.value()))
+                plist_dict_set_item(dictionary, it.key().toUtf8().constData(), node);
+        }
+        return dictionary;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QVPlistValue::QVPlistValue(const QVPlistArray &value)
+    : m_value(std::make_shared<const QVPlistArray>(value))
+{
+}
+
+QVPlistValue::QVPlistValue(const QVPlistDictionary &value)
+    : m_value(std::make_shared<const QVPlistDictionary>(value))
+{
+}
+
+QVPlistValue QVPlistValue::fromDate(double secondsSinceReferenceDate)
+{
+    QVPlistValue value;
+    value.m_value = DateValue{secondsSinceReferenceDate};
+    return value;
+}
+
+QVPlistValue::Type QVPlistValue::type() const
+{
+    return static_cast<Type>(m_value.index());
+}
+
+bool QVPlistValue::isNumber() const
+{
+    const Type t = type();
+    return t == Type::Bool || t == Type::Integer || t == Type::Real;
+}
+
+bool QVPlistValue::toBool(bool fallback) const
+{
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(m_value);
+    case Type::Integer: return std::get<qint64>(m_value) != 0;
+    case Type::Real: return std::get<double>(m_value) != 0.0;
+    default: return fallback;
+    }
+}
+
+qint64 QVPlistValue::toInteger(qint64 fallback) const
+{
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(m_value) ? 1 : 0;
+    case Type::Integer: return std::get<qint64>(m_value);
+    case Type::Real: {
+        const double real = std::get<double>(m_value);
+        if (std::isnan(real))
+            return 0;
+        if (real >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (real <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(real);
+    }
+    default: return fallback;
+    }
+}
+
+double QVPlistValue::toReal(double fallback) const
+{
+    switch (type()) {
+    case Type::Bool: return std::get<bool>(m_value) ? 1.0 : 0.0;
+    case Type::Integer: return static_cast<double>(std::get<qint64>(m_value));
+    case Type::Real: return std::get<double>(m_value);
+    default: return fallback;
+    }
+}
+
+float QVPlistValue::toFloat(float fallback) const
+{
+    return isNumber() ? static_cast<float>(toReal()) : fallback;
+}
+
+QString QVPlistValue::toString() const
+{
+    return type() == Type::String ? std::get<QString>(m_value) : QString();
+}
+
+double QVPlistValue::toDate() const
+{
+    return type() == Type::Date ? std::get<DateValue>(m_value).seconds : 0.0;
+}
+
+QByteArray QVPlistValue::toData() const
+{
+    return type() == Type::Data ? std::get<QByteArray>(m_value) : QByteArray();
+}
+
+const QVPlistArray &QVPlistValue::toArray() const
+{
+    return type() == Type::Array ? *std::get<std::shared_ptr<const QVPlistArray>>(m_value) : emptyArray();
+}
+
+const QVPlistDictionary &QVPlistValue::toDictionary() const
+{
+    return type() == Type::Dictionary ? *std::get<std::shared_ptr<const QVPlistDictionary>>(m_value)
+                                      : emptyDictionary();
+}
+
+bool QVPlistValue::operator==(const QVPlistValue &other) const
+{
+    if (isNumber() && other.isNumber()) {
+        if (type() != Type::Real && other.type() != Type::Real)
+            return toInteger() == other.toInteger();
+        return toReal() == other.toReal();
+    }
+    if (type() != other.type())
+        return false;
+    switch (type()) {
+    case Type::None: return true;
+    case Type::String: return toString() == other.toString();
+    case Type::Date: return toDate() == other.toDate();
+    case Type::Data: return toData() == other.toData();
+    case Type::Array: return toArray() == other.toArray();
+    case Type::Dictionary: return toDictionary() == other.toDictionary();
+    default: return false;
+    }
+}
+
+std::optional<QVPlistValue> QVPlistValue::fromPlistData(const QByteArray &data, QString *error)
+{
+    auto fail = [error](const QString &message) -> std::optional<QVPlistValue> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    if (data.isEmpty())
+        return fail(QStringLiteral("the file is empty"));
+    if (data.size() > std::numeric_limits<int32_t>::max() / 2)
+        return fail(QStringLiteral("the file is too large"));
+    plist_t root = nullptr;
+    if (plist_is_binary(data.constData(), static_cast<uint32_t>(data.size()))) {
+        plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    } else {
+        const int start = static_cast<int>(data.indexOf('<'));
+        if (start < 0)
+            return fail(QStringLiteral("not a property list"));
+        plist_from_xml(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    }
+    if (!root)
+        return fail(QStringLiteral("not a readable property list"));
+    auto value = fromNode(root, 0);
+    plist_free(root);
+    if (!value)
+        return fail(QStringLiteral("the property list holds values that cannot be read"));
+    return value;
+}
+
+QByteArray QVPlistValue::toXMLPlistData() const
+{
+    plist_t node = toNode(*this);
+    if (!node)
+        return {};
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    QByteArray result(xml ? xml : "", static_cast<qsizetype>(length));
+    plist_to_xml_free(xml);
+    plist_free(node);
+    return result;
+}
+
+QByteArray QVPlistValue::toBinaryPlistData() const
+{
+    plist_t node = toNode(*this);
+    if (!node)
+        return {};
+    char *bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    QByteArray result(bin ? bin : "", static_cast<qsizetype>(length));
+    plist_to_bin_free(bin);
+    plist_free(node);
+    return result;
+}
+
+QString QVPlistValue::debugDescription() const
+{
+    switch (type()) {
+    case Type::None: return QStringLiteral("(none)");
+    case Type::Bool: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::Integer: return QString::number(toInteger());
+    case Type::Real: return QString::number(toReal(), 'g', 17);
+    case Type::String: return u'"' + toString() + u'"';
+    case Type::Date: return QStringLiteral("date(%1)").arg(toDate(), 0, 'f', 3);
+    case Type::Data: return QStringLiteral("<%1 bytes>").arg(toData().size());
+    case Type::Array: {
+        QStringList parts;
+        for (const auto &element : toArray())
+            parts << element.debugDescription();
+        return u'[' + parts.join(QStringLiteral(", ")) + u']';
+    }
+    case Type::Dictionary: {
+        QStringList parts;
+        const auto &entries = toDictionary();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            parts << it.key() + QStringLiteral(" = ") + it.value().debugDescription();
+        return u'{' + parts.join(QStringLiteral("; ")) + u'}';
+    }
+    }
+    return {};
+}

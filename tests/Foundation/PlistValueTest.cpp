@@ -1,0 +1,78 @@
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+TEST(PlistValue, EqualityComparesNumbersByValueAndContainersElementwise)
+{
+    struct Case { QVPlistValue a, b; bool equal; };
+    const Case cases[] = {
+        {QVPlistValue(1), QVPlistValue(1.0), true},
+        {QVPlistValue(true), QVPlistValue(1), true},
+        {QVPlistValue(0.5f), QVPlistValue(0.5), true},
+        {QVPlistValue(1.3f), QVPlistValue(1.3), false},
+        {QVPlistValue("2"), QVPlistValue(2), false},
+        {QVPlistValue("a"), QVPlistValue(QStringLiteral("a")), true},
+        {QVPlistValue(QVPlistArray{1, 2}), QVPlistValue(QVPlistArray{1.0, 2.0}), true},
+        {QVPlistValue(QVPlistArray{1, 2}), QVPlistValue(QVPlistArray{2, 1}), false},
+        {QVPlistValue(QVPlistDictionary{{"k", 1}}), QVPlistValue(QVPlistDictionary{{"k", 1}}), true},
+        {QVPlistValue::fromDate(5), QVPlistValue(5.0), false},
+        {QVPlistValue(), QVPlistValue(), true},
+        {QVPlistValue(), QVPlistValue(0), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.debugDescription().toStdString() << " vs "
+                                       << c.b.debugDescription().toStdString();
+}
+
+TEST(PlistValue, XMLAndBinaryRoundTripKeepTypesAndBits)
+{
+    const QVPlistDictionary original{
+        {"bool", true},
+        {"negative", qint64(-5)},
+        {"big", qint64(0x7fffffffffffffffLL)},
+        {"float", -0.8f},  // must come back as the same single-precision value
+        {"real", 0.1},
+        {"string", QStringLiteral("Nuit \u00e9toil\u00e9e <&>")},
+        {"date", QVPlistValue::fromDate(740620800)},  // files carry whole seconds
+        {"data", QByteArray("\x00\x01\xff", 3)},
+        {"array", QVPlistArray{1, "two", QVPlistArray{}}},
+        {"dict", QVPlistDictionary{{"inner", 3}}},
+    };
+    for (const QByteArray &data : {QVPlistValue(original).toXMLPlistData(), QVPlistValue(original).toBinaryPlistData()}) {
+        QString error;
+        const auto parsed = QVPlistValue::fromPlistData(data, &error);
+        ASSERT_TRUE(parsed) << error.toStdString();
+        const QVPlistDictionary back = parsed->toDictionary();
+        EXPECT_EQ(QVPlistValue(back), QVPlistValue(original));
+        EXPECT_EQ(back.value("negative").type(), QVPlistValue::Type::Integer);
+        EXPECT_EQ(back.value("bool").type(), QVPlistValue::Type::Bool);
+        EXPECT_EQ(back.value("float").toFloat(), -0.8f);
+        EXPECT_EQ(back.value("real").toReal(), 0.1);
+        EXPECT_EQ(back.value("date").type(), QVPlistValue::Type::Date);
+    }
+}
+
+TEST(PlistValue, RejectsWhatIsNotAPropertyList)
+{
+    const QByteArray inputs[] = {
+        QByteArray(),
+        QByteArray("hello"),
+        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>"),  // truncated
+        QByteArray("bplist00\x01\x02\x03", 11),                               // truncated binary
+    };
+    for (const auto &input : inputs) {
+        QString error;
+        EXPECT_FALSE(QVPlistValue::fromPlistData(input, &error)) << input.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(PlistValue, ReadsOfTheWrongTypeGiveTheFallback)
+{
+    const QVPlistValue text("12");
+    EXPECT_EQ(text.toInteger(7), 7);
+    EXPECT_FALSE(text.toBool());
+    EXPECT_TRUE(QVPlistValue(12).toString().isEmpty());
+    EXPECT_TRUE(QVPlistValue(12).toArray().isEmpty());
+    EXPECT_EQ(QVPlistValue(2.9).toInteger(), 2);
+}
