@@ -1,0 +1,32 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Exit statuses of tenebrixctl.
+enum CtlExit : int {
+    CtlExitOK = 0,
+    CtlExitFailure = 1,  // a file that cannot be read, a display that is not there, ...
+    CtlExitUsage = 2,
+};
+
+// Each command lives in its own file and registers itself with a static CtlCommandRegistration:
+// `setup` adds the subcommand and its options to the app, stores in `run` the function that runs
+// it, and returns the subcommand.
+struct CtlCommand
+{
+    std::function<CLI::App *(CLI::App &app, std::function<int()> &run)> setup;
+};
+
+std::vector<CtlCommand> &ctlCommands();
+
+struct CtlCommandRegistration
+{
+    explicit CtlCommandRegistration(CtlCommand command) { ctlCommands().push_back(std::move(command)); }
+};
+
+// Messages for people go to stderr prefixed with the program's name.
+void ctlError(const std::string &message);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Effects/QVGammaTable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using TXDisplayID = std::uint32_t;
+
+// What the engine needs of the window server, for gamma and for the displays' colour profiles.
+// The X11 back end (Platform/X11) serves real sessions; the simulated one (Platform/Simulated)
+// serves tests and machines without a display server. Everything is called on the main thread.
+class TXDisplayServer
+{
+public:
+    static constexpr int MaxDisplays = 10;
+
+    // Flags of a reconfiguration event.
+    enum ReconfigurationFlag : std::uint32_t {
+        BeginConfiguration = 1u << 0,
+        Moved = 1u << 1,
+        SetMain = 1u << 2,
+        SetMode = 1u << 3,   // the display's mode (resolution, refresh) changed
+        Added = 1u << 4,
+        Removed = 1u << 5,
+        Enabled = 1u << 8,
+        Disabled = 1u << 9,
+    };
+    using ReconfigurationCallback = std::function<void(TXDisplayID display, std::uint32_t flags)>;
+
+    virtual ~TXDisplayServer();
+
+    // Connected, active or mirrored displays, at most MaxDisplays, in the server's order.
+    // False when the server cannot be asked.
+    virtual bool onlineDisplayList(std::vector<TXDisplayID> *displays) = 0;
+    // The display's current table, at most 256 entries per channel. 0 on success, else an error code.
+    virtual int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) = 0;
+    // Replaces the table at once. A display that has gone away ignores it; nothing is reported.
+    virtual void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) = 0;
+    // Puts back every display's table as its own colour profile defines it.
+    virtual void restoreColorSyncSettings() = 0;
+
+    // Words people see for a display (output name and monitor), and its table length.
+    virtual QString displayName(TXDisplayID display) = 0;
+    virtual std::uint32_t gammaSize(TXDisplayID display) = 0;
+    virtual QUuid displayUUID(TXDisplayID display) = 0;
+
+    // The display's current colour profile as ICC bytes; none when it has no profile of its own.
+    virtual std::optional<QByteArray> currentProfileData(TXDisplayID display) = 0;
+    // Makes the ICC data the display's custom profile; none removes it. Used by the applicator.
+    virtual bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) = 0;
+
+    // Reconfiguration events arrive on the main thread. Returns an id for removal.
+    virtual int addReconfigurationCallback(ReconfigurationCallback callback) = 0;
+    virtual void removeReconfigurationCallback(int id) = 0;
+
+    virtual void hideCursor() = 0;
+    virtual void showCursor() = 0;
+
+    // The server the programs use: chosen at start from --display-server / TENEBRIX_DISPLAY_SERVER
+    // ("x11" or "simulated"), X11 by default.
+    static TXDisplayServer *shared();
+    static void setShared(TXDisplayServer *server);
+};
