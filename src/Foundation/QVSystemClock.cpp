@@ -50,17 +50,88 @@ int toMilliseconds(double seconds)
         return 0;
     return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 2147483647.0));
 }
+
+// Far beyond any real wait, yet well inside time_t and what the kernel accepts.
+constexpr double kForeverSeconds = 1e15;
+
+timespec splitSeconds(double seconds)
+{
+    timespec ts{};
+    const double whole = std::floor(seconds);
+    ts.tv_sec = static_cast<time_t>(whole);
+    ts.tv_nsec = std::min(static_cast<long>((seconds - whole) * 1e9), 999999999L);
+    return ts;
+}
+
+// A relative wait for timerfd: zero would disarm, so nothing is shorter than a nanosecond.
+timespec durationSpec(double seconds)
+{
+    if (!(seconds >= 1e-9))
+        return timespec{0, 1};
+    return splitSeconds(std::min(seconds, kForeverSeconds));
+}
+
+// An absolute CLOCK_REALTIME moment for timerfd. Moments before 1970 (which timerfd refuses) or
+// not a number become the earliest moment it takes, so that a date in the past fires at once.
+timespec absoluteWallSpec(QVDate date)
+{
+    const double unixSeconds = date + QVReferenceDateUnixOffset;
+    if (!(unixSeconds >= 1e-9))
+        return timespec{0, 1};
+    return splitSeconds(std::min(unixSeconds, kForeverSeconds));
+}
 } // namespace
 
 QVClock::TimerId QVSystemClock::scheduleRepeating(double interval, double tolerance, Callback callback)
+{
+    // A monotonic timerfd keeps nanosecond periods and never fires early. The kernel fires within
+    // its timer slack (tens of microseconds), inside any tolerance a caller asks for, and does not
+    // coalesce further, so `tolerance` needs no setting of its own.
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) {
+        qWarning("timerfd_create error: %s", strerror(errno));
+        return scheduleRepeatingWithQTimer(interval, tolerance, std::move(callback));
+    }
+    itimerspec spec{};
+    spec.it_value = durationSpec(interval);
+    spec.it_interval = spec.it_value;
+    if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+        qWarning("timerfd_settime error: %s", strerror(errno));
+        ::close(fd);
+        return scheduleRepeatingWithQTimer(interval, tolerance, std::move(callback));
+    }
+    const TimerId id = m_nextId++;
+    auto entry = std::make_unique<Entry>();
+    entry->callback = std::move(callback);
+    entry->fd = fd;
+    entry->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(entry->notifier.get(), &QSocketNotifier::activated,
+                     [this, id] { monotonicTimerReadable(id); });
+    m_entries[id] = std::move(entry);
+    return id;
+}
+
+void QVSystemClock::monotonicTimerReadable(TimerId id)
+{
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    uint64_t expirations = 0;
+    if (::read(it->second->fd, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations))
+        return;
+    // Periods missed while the loop was busy fold into one firing, as a dispatch source does.
+    Callback callback = it->second->callback;
+    callback();
+}
+
+QVClock::TimerId QVSystemClock::scheduleRepeatingWithQTimer(double interval, double, Callback callback)
 {
     const TimerId id = m_nextId++;
     auto entry = std::make_unique<Entry>();
     entry->callback = std::move(callback);
     entry->timer = std::make_unique<QTimer>();
-    // A coarse timer may fire up to 5 % late; use it only when the caller allows that much slack.
-    entry->timer->setTimerType(tolerance >= interval * 0.05 && interval >= 1.0 ? Qt::CoarseTimer
-                                                                               : Qt::PreciseTimer);
+    // Coarse timers may fire early; a precise one keeps to the millisecond.
+    entry->timer->setTimerType(Qt::PreciseTimer);
     entry->timer->setInterval(std::max(1, toMilliseconds(interval)));
     QObject::connect(entry->timer.get(), &QTimer::timeout, [this, id] {
         auto it = m_entries.find(id);
@@ -100,13 +171,8 @@ QVClock::TimerId QVSystemClock::scheduleAfter(double delay, Callback callback)
 
 void QVSystemClock::armWallTimer(Entry &entry)
 {
-    const double unixSeconds = entry.date + QVReferenceDateUnixOffset;
     itimerspec spec{};
-    double whole = std::floor(unixSeconds);
-    spec.it_value.tv_sec = static_cast<time_t>(whole);
-    spec.it_value.tv_nsec = static_cast<long>((unixSeconds - whole) * 1e9);
-    if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;  // zero would disarm
+    spec.it_value = absoluteWallSpec(entry.date);
     if (timerfd_settime(entry.fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
         qWarning("timerfd_settime error: %s", strerror(errno));
 }

@@ -8,9 +8,10 @@
 class QTimer;
 class QSocketNotifier;
 
-// Real time on the Qt event loop of the thread that schedules: interval timers on the monotonic
-// clock (precise Qt timers), wall-clock one-shots on absolute CLOCK_REALTIME timerfds that are
-// re-armed when the clock is set.
+// Real time on the Qt event loop of the thread that schedules: interval timers on CLOCK_MONOTONIC
+// timerfds (nanosecond periods, never early, stopped while the machine sleeps), delays on precise
+// Qt timers, wall-clock one-shots on absolute CLOCK_REALTIME timerfds that fire on waking when
+// their moment passed during sleep and are re-armed when the clock is set.
 class QVSystemClock : public QVClock
 {
 public:
@@ -28,6 +29,8 @@ private:
     struct Entry;
     void armWallTimer(Entry &entry);
     void wallTimerReadable(TimerId id);
+    void monotonicTimerReadable(TimerId id);
+    TimerId scheduleRepeatingWithQTimer(double interval, double tolerance, Callback callback);
     TimerId m_nextId = 1;
     std::map<TimerId, std::unique_ptr<Entry>> m_entries;
 };
