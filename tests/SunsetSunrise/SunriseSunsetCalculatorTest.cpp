@@ -192,16 +192,24 @@ TEST_F(SunCalculator, GuessesThePositionFromTheTimeZone)
     }
 }
 
-TEST_F(SunCalculator, DaylightSavingInTheSouthStillGuessesForty)
+TEST_F(SunCalculator, LatitudeGuessFollowsTheSignOfDaylightSaving)
 {
-    // Daylight saving in force at Sydney in January: the offset is positive, so the guess is 40.
-    // Only a zone whose daylight saving offset is negative gives the southern guess.
+    // Sydney in January: daylight saving in force with a positive offset guesses 40 north.
     QVCalendar::setTimeZone(QTimeZone("Australia/Sydney"));
     m_clock.setWallClock(utc(2024, 1, 10));
     TXSunriseSunsetCalculator::resetSharedCalculator();
-    const auto &calculator = TXSunriseSunsetCalculator::sharedCalculator();
-    EXPECT_DOUBLE_EQ(calculator.latitude(), 40.0);
-    EXPECT_DOUBLE_EQ(calculator.longitude(), 150.0);
+    EXPECT_DOUBLE_EQ(TXSunriseSunsetCalculator::sharedCalculator().latitude(), 40.0);
+    EXPECT_DOUBLE_EQ(TXSunriseSunsetCalculator::sharedCalculator().longitude(), 150.0);
+
+    // Irish winter time is a negative daylight-saving offset in the time-zone database (+1 h
+    // standard, 1 h off in winter): the southern guess, and the standard offset's longitude.
+    QVCalendar::setTimeZone(QTimeZone("Europe/Dublin"));
+    const auto facts = QVCalendar::timeZoneFacts(utc(2024, 1, 10));
+    if (facts.daylightSavingOffset >= 0)
+        GTEST_SKIP() << "this time-zone database has no negative daylight saving";
+    TXSunriseSunsetCalculator::resetSharedCalculator();
+    EXPECT_DOUBLE_EQ(TXSunriseSunsetCalculator::sharedCalculator().latitude(), -25.0);
+    EXPECT_DOUBLE_EQ(TXSunriseSunsetCalculator::sharedCalculator().longitude(), 15.0);
 }
 
 TEST_F(SunCalculator, PositionSetForThisRunOrForGood)
