@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ProfileManager/TXProfileApplicatorConnection.h"
+#include "ProfileManager/TXTaskQueue.h"
+
+#include <QUrl>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// Turns the per-display profile files into the displays' custom profiles, through the applicator
+// service. Keeps at most one pending request per display, holds everything back while a bulk update
+// is open or a display's profile is being written, and sends from its own queue, one request a
+// second. Public operations are called on the main thread.
+class TXProfileManager
+{
+public:
+    // Waits between two requests of an apply run; runs on the apply queue with no lock held.
+    using Pause = std::function<void(double seconds)>;
+
+    static TXProfileManager &sharedProfileManager();
+    // Installs another manager as the shared one (tests); nullptr goes back to the default one.
+    static void setShared(TXProfileManager *manager);
+
+    // By default: the applicator over the session bus, a serial queue "ProfileApplyQueue" and a real
+    // one-second pause.
+    TXProfileManager();
+    TXProfileManager(std::unique_ptr<TXProfileApplicatorConnection> connection,
+                     std::unique_ptr<TXTaskQueue> applyQueue, Pause pause);
+    ~TXProfileManager();
+
+    TXProfileManager(const TXProfileManager &) = delete;
+    TXProfileManager &operator=(const TXProfileManager &) = delete;
+
+    void beginUpdate();
+    void endUpdate();
+
+    bool applyEnabled() const { return m_applyEnabled; }
+    void setApplyEnabled(bool enabled);
+
+    // A profile for the display is being written: nothing is sent until its location arrives.
+    void waitProfileURLForScreen(TXDisplayID screen);
+    // Makes the file the display's custom profile; none removes the custom profile.
+    void setProfileURL(const std::optional<QUrl> &url, TXDisplayID screen);
+    void applyPendingProfiles();
+    // Blocks until every pending request has been sent and answered; at once when applying is off.
+    void waitUntilNoPendingProfile();
+
+    void _beganApplyingProfileURL(const std::optional<QUrl> &url, TXDisplayID display);
+    void _doneApplyingProfileURLToDisplay(TXDisplayID display);
+
+private:
+    struct PendingItem
+    {
+        bool writing = false;     // the writing marker: the location will follow
+        std::optional<QUrl> url;  // else the file, or none (the null value)
+    };
+
+    void applyRun();
+    bool hasWritingMarkerLocked() const;
+
+    std::unique_ptr<TXProfileApplicatorConnection> m_connectionToService;
+    std::unique_ptr<TXTaskQueue> m_applyProfileQueue;
+    Pause m_pause;
+
+    // Lock order: m_waitMutex before m_applyingMutex.
+    std::mutex m_waitMutex;  // guards m_pendingProfileURLs and m_updateCount
+    std::condition_variable m_waitCondition;
+    std::optional<std::map<TXDisplayID, PendingItem>> m_pendingProfileURLs;  // created on first use
+    int m_updateCount = 0;
+
+    std::mutex m_applyingMutex;  // guards m_applying
+    std::condition_variable m_applyingCondition;
+    std::map<TXDisplayID, std::optional<QUrl>> m_applying;  // sent, not yet answered
+
+    bool m_applyEnabled = false;  // main thread only
+};
