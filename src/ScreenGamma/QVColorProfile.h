@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Effects/QVGammaTable.h"
+#include "Screens/TXDisplayServer.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// Four-character ICC tag signature, e.g. QVTagSignature("vcgt").
+constexpr std::uint32_t QVTagSignature(const char (&s)[5])
+{
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16)
+        | (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+// One ICC profile, held by lcms2, and the file it was read from (if any). Tags are read and
+// written as bytes; every call is serialized, so a background write may run while the owner
+// retags the profile.
+class QVColorProfile
+{
+public:
+    ~QVColorProfile();
+    QVColorProfile(const QVColorProfile &) = delete;
+    QVColorProfile &operator=(const QVColorProfile &) = delete;
+
+    // None when the bytes are not a profile lcms2 can read; *error then says why.
+    static std::unique_ptr<QVColorProfile> createWithData(const QByteArray &data, const QUrl &fileURL = {},
+                                                          QString *error = nullptr);
+    static std::unique_ptr<QVColorProfile> createWithContentsOfFile(const QString &path,
+                                                                    QString *error = nullptr);
+    // An sRGB display profile (ICC version 2, which every calibration loader reads) without
+    // "vcgt": the stand-in for a display that has no profile of its own.
+    static std::unique_ptr<QVColorProfile> createDisplaySRGB();
+    // The display's current profile: its own (colord, _ICC_PROFILE), else the generated sRGB
+    // profile. None when the display is not online or no display server is there.
+    static std::unique_ptr<QVColorProfile> createWithDisplayID(TXDisplayServer *server, TXDisplayID display);
+
+    // An independent copy that can be tagged without touching this one.
+    std::unique_ptr<QVColorProfile> createMutableCopy() const;
+
+    // The serialized profile; none (with *error) when lcms2 cannot serialize it.
+    std::optional<QByteArray> copyData(QString *error = nullptr) const;
+
+    // The file this profile was read from; empty for profiles made in memory.
+    QUrl fileURL() const { return m_fileURL; }
+
+    bool hasTag(std::uint32_t signature) const;
+    // The tag's bytes as stored (type signature included); none when absent or unreadable.
+    std::optional<QByteArray> copyTag(std::uint32_t signature) const;
+    bool setTag(std::uint32_t signature, const QByteArray &data);
+    void removeTag(std::uint32_t signature);
+
+    // The profile description as colour tools show it; empty without one.
+    QString description() const;
+
+private:
+    QVColorProfile(void *handle, QUrl fileURL);
+    std::optional<QByteArray> serializeLocked(QString *error) const;
+    bool reloadLocked();
+
+    void *m_handle;  // cmsHPROFILE
+    // lcms2 objects are not meant for concurrent use; a background write may serialize a profile
+    // while its owner goes on tagging it.
+    mutable std::mutex m_lock;
+    QSet<std::uint32_t> m_rawTags;  // tags set from bytes on this handle
+    QUrl m_fileURL;
+};
+
+// The display's base table: from "TX^b" when present (a malformed one gives sampleCount 0), else
+// from "vcgt" as a table or a formula; a profile without "vcgt" gives the identity ramp.
+QVGammaTable QVColorProfileGetBaseGammaTable(const QVColorProfile &profile);
+// The table the profile's "vcgt" makes a display use (as above, without "TX^b"); none when the
+// profile has no "vcgt".
+std::optional<QVGammaTable> QVColorProfileGetGammaTable(const QVColorProfile &profile);
+// The profile the display had before ours: from "TX^u", else the profile's own file.
+std::optional<QUrl> QVColorProfileGetBaseProfileURL(const QVColorProfile &profile);
+
+void QVColorProfileSetName(QVColorProfile *profile, const char *name);
+void QVColorProfileSetNameString(QVColorProfile *profile, const QString &name);
+void QVColorProfileSetGammaTable(QVColorProfile *profile, const QVGammaTable &table);
+void QVColorProfileSetBaseGammaTable(QVColorProfile *profile, const QVGammaTable &table);
+void QVColorProfileSetBaseProfileURL(QVColorProfile *profile, const std::optional<QUrl> &url);
+
+// Serializes and writes atomically to a local file URL.
+bool QVColorProfileWriteToURL(const QVColorProfile &profile, const QUrl &url, QString *error = nullptr);
+// Writes the display's profile file on a background thread; the completion runs on the main
+// thread with the file's URL, or none on failure. The profile must stay alive and unchanged until
+// then.
+void QVColorProfileWrite(const QVColorProfile *profile, TXDisplayID display,
+                         std::function<void(const std::optional<QUrl> &url)> completion);
+// Blocks until every background write has finished (its completion may still be queued).
+void QVColorProfileWaitForPendingWrites();
+void QVColorProfileDelete(TXDisplayID display);
+void QVColorProfileDeleteAll();
+// Makes the file the display's custom profile; none removes the custom profile.
+bool QVColorProfileApply(const std::optional<QUrl> &url, TXDisplayID display);
+
+// $XDG_CACHE_HOME/org.tenebrix.Tenebrix.Pro/Color Profiles (~/.cache when unset or relative).
+QString QVColorProfilesFolderPath();
+// "<folder>/Tenebrix Pro Profile <id in lower-case hex>.icc"
+QString QVColorProfilePathForDisplay(TXDisplayID display);
