@@ -1,5 +1,7 @@
 #include "ProfileApplicator/TXApplicatorPolicy.h"
 
+#include "ScreenGamma/QVColorProfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -51,19 +53,11 @@ QStringList TXApplicatorPolicy::allowedProgramNames()
     return {QStringLiteral("tenebrix-pro"), QStringLiteral("tenebrixctl")};
 }
 
-QString TXApplicatorPolicy::profilesFolderPath()
-{
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles");
-}
-
 TXApplicatorPolicy TXApplicatorPolicy::forThisProcess()
 {
     const QString self = programOfProcess(QByteArrayLiteral("/proc/self/exe"));
     return TXApplicatorPolicy(::getuid(), self.isEmpty() ? QString() : QFileInfo(self).absolutePath(),
-                              allowedProgramNames(), profilesFolderPath());
+                              allowedProgramNames(), QVColorProfilesFolderPath());
 }
 
 TXApplicatorPolicy::TXApplicatorPolicy(uid_t uid, QString programFolder, QStringList programNames,

@@ -18,8 +18,6 @@ public:
 
     // The programs that may call: the application and the command-line tool.
     static QStringList allowedProgramNames();
-    // $XDG_CACHE_HOME (~/.cache when unset or relative)/org.tenebrix.Tenebrix.Pro/Color Profiles
-    static QString profilesFolderPath();
     // The policy of the running service: its user, its own program folder, the profiles folder.
     static TXApplicatorPolicy forThisProcess();
 

@@ -45,11 +45,13 @@ bool TXProfileApplicator::apply(const std::optional<QByteArray> &profile, TXDisp
     m_server->hideCursor();
     m_server->showCursor();
     if (m_server->displayUUID(display).isNull()) {
-        qWarning("Failed to apply profile: no display UUID for screen %u", display);
+        qWarning("Failed to apply profile: CGDisplayCreateUUIDFromDisplayID returned nil for screen %u", display);
         return false;
     }
     if (!m_server->setCustomProfile(display, profile)) {
-        qWarning("Failed to apply profile: setting the custom profile of screen %u failed", display);
+        qWarning("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: the display server did not take "
+                 "the profile for screen %u",
+                 display);
         return false;
     }
     return true;

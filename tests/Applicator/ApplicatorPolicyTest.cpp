@@ -124,18 +124,6 @@ TEST_F(RequestedProfileTest, RefusesAllFilesWhenTheFolderIsMissing)
     EXPECT_TRUE(reason.contains(QStringLiteral("does not exist"))) << reason.toStdString();
 }
 
-TEST(ApplicatorPolicy, ProfilesFolderFollowsTheCacheHome)
-{
-    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", "/tmp/somewhere");
-    EXPECT_EQ(TXApplicatorPolicy::profilesFolderPath(),
-              QStringLiteral("/tmp/somewhere/org.tenebrix.Tenebrix.Pro/Color Profiles"));
-    qputenv("XDG_CACHE_HOME", "relative/cache");
-    EXPECT_EQ(TXApplicatorPolicy::profilesFolderPath(),
-              QDir::homePath() + QStringLiteral("/.cache/org.tenebrix.Tenebrix.Pro/Color Profiles"));
-    qputenv("XDG_CACHE_HOME", saved);
-}
-
 TEST(ApplicatorPolicy, AcceptsOnlyTheNamedProgramsOfTheSameUserAndFolder)
 {
     // This test program plays the allowed caller: the check looks at what the kernel says it runs.
