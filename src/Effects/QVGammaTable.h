@@ -25,3 +25,7 @@ void QVGammaTableMixTowardColor(QVGammaTable *table, const float target[3], cons
 void QVGammaTableMixTowardColor(QVGammaTable *table, float target, float amount);
 void QVGammaTableMapToRange(QVGammaTable *table, float lo, float hi);
 void QVGammaTableLimitToOne(QVGammaTable *table);
+// destination = amount * source + (1 - amount) * destination over the destination's entries.
+void QVGammaTableMixTowardTable(const QVGammaTable *source, QVGammaTable *destination, float amount);
+// What a display may receive: entries above 0 are limited to 1.0, the rest (NaN included) become 0.0.
+void QVGammaTableClamp(QVGammaTable *table);
