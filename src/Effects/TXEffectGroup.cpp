@@ -5,6 +5,7 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "HotKeys/GKHotKey.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QUuid>
 
@@ -348,7 +349,9 @@ QVOptionalDate TXEffectGroup::_upcommingDate(TXTimerKind kind, TXTimeOfDay time,
     case TXTimerKindTime:
         return _nextDateWithCompoments(time, date);
     case TXTimerKindSunrise:
+        return TXSunriseSunsetCalculator::sharedCalculator().nextSunriseAfterDate(date);
     case TXTimerKindSunset:
+        return TXSunriseSunsetCalculator::sharedCalculator().nextSunsetAfterDate(date);
     case TXTimerKindNone:
         break;
     }
@@ -361,7 +364,9 @@ QVOptionalDate TXEffectGroup::_pastDate(TXTimerKind kind, TXTimeOfDay time, QVDa
     case TXTimerKindTime:
         return _previousDateWithCompoments(time, date);
     case TXTimerKindSunrise:
+        return TXSunriseSunsetCalculator::sharedCalculator().previousSunriseBeforeDate(date);
     case TXTimerKindSunset:
+        return TXSunriseSunsetCalculator::sharedCalculator().previousSunsetBeforeDate(date);
     case TXTimerKindNone:
         break;
     }

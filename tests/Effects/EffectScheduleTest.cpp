@@ -1,4 +1,5 @@
 #include "Effects/TXEffectGroup.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -84,4 +85,30 @@ TEST_F(EffectSchedule, TimesOfDayAreStoredUncheckedAndQueriedSafely)
             EXPECT_LE(*group.upcommingActivationDateAfterDate(d), d + 86400);
         }
     }
+}
+
+TEST_F(EffectSchedule, SunKindsFollowTheCalculator)
+{
+    TXSunriseSunsetCalculator::resetSharedCalculator();
+    auto &sun = TXSunriseSunsetCalculator::sharedCalculator();
+    sun.setLatitude(48.8566, 2.3522, false);
+    TXEffectGroup group;
+    group.setActivationTime({3, 0});  // ignored for sun kinds
+    group.setActivationTimerKind(TXTimerKindSunset);
+    group.setDeactivationTimerKind(TXTimerKindSunrise);
+    const QVDate d = paris(2024, 6, 21, 12, 0);
+    const QVOptionalDate sunset = group.upcommingActivationDateAfterDate(d);
+    ASSERT_TRUE(sunset.has_value());
+    EXPECT_EQ(sunset, sun.nextSunsetAfterDate(d));
+    EXPECT_GT(*sunset, paris(2024, 6, 21, 21, 0));
+    EXPECT_LT(*sunset, paris(2024, 6, 21, 22, 30));
+    EXPECT_EQ(group.pastActivationDateBeforeDate(d), sun.previousSunsetBeforeDate(d));
+    EXPECT_EQ(group.upcommingDeactivationDateAfterDate(d), sun.nextSunriseAfterDate(d));
+    EXPECT_EQ(group.pastDeactivationDateBeforeDate(d), sun.previousSunriseBeforeDate(d));
+    EXPECT_LT(*group.pastDeactivationDateBeforeDate(d), d);
+
+    // Midwinter north of the polar circle: no sunrise to schedule.
+    sun.setLatitude(78.2, 15.6, false);
+    EXPECT_EQ(group.upcommingDeactivationDateAfterDate(paris(2024, 12, 21, 12, 0)), std::nullopt);
+    TXSunriseSunsetCalculator::resetSharedCalculator();
 }
