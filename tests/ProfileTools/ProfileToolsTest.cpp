@@ -1,0 +1,210 @@
+#include "ScreenGamma/QVColorProfile.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+// Last: Xlib's macros clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace {
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProcessResult run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ProcessResult result;
+    if (!process.waitForStarted() || !process.waitForFinished(120000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// Monotonic and different per channel: calibration loaders refuse tables that fall.
+QVGammaTable effectTable()
+{
+    QVGammaTable table = QVGammaTable::identity();
+    for (int i = 0; i < 256; ++i) {
+        table.redTable[i] = 0.1f + 0.5f * table.redTable[i];
+        table.greenTable[i] = table.greenTable[i] * table.greenTable[i];
+        table.blueTable[i] *= 0.75f;
+    }
+    return table;
+}
+
+// The profile the screen controller writes for a display without a profile of its own.
+std::unique_ptr<QVColorProfile> displayProfile(const QVGammaTable &table)
+{
+    auto profile = QVColorProfile::createDisplaySRGB();
+    QVColorProfileSetName(profile.get(), "Tenebrix Pro");
+    QVColorProfileSetBaseProfileURL(profile.get(), std::nullopt);
+    QVColorProfileSetBaseGammaTable(profile.get(), QVColorProfileGetBaseGammaTable(*profile));
+    QVColorProfileSetGammaTable(profile.get(), table);
+    return profile;
+}
+
+class ProfileToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString writeProfile(const QVGammaTable &table, const QString &name = QStringLiteral("effect.icc"))
+    {
+        const QString path = m_dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(QVColorProfileWriteToURL(*displayProfile(table), QUrl::fromLocalFile(path), &error))
+            << error.toStdString();
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ProfileToolsTest, IccdumpReadsEveryTagWeWrite)
+{
+    const QString iccdump = QStandardPaths::findExecutable(QStringLiteral("iccdump"));
+    if (iccdump.isEmpty())
+        GTEST_SKIP() << "Argyll's iccdump is not installed";
+    const ProcessResult dump = run(iccdump, {QStringLiteral("-v3"), writeProfile(effectTable())});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    const QString text = QString::fromUtf8(dump.out);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Version\\s+= 2\\.1"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Device Class\\s+= Display"))));
+    for (const char *tag : {"desc", "vcgt", "TX^b"})
+        EXPECT_TRUE(text.contains(QStringLiteral("sig      '%1'").arg(QLatin1String(tag)))) << tag;
+    EXPECT_FALSE(text.contains(QStringLiteral("'TX^u'")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ASCII data, length 13 chars:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Tenebrix Pro")));
+    // Argyll decodes our table: three 256-entry channels of 16 bits, red starting at 0.1.
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("VideoCardGammaTable:\\s+channels\\s+= 3\\s+entries\\s+= 256\\s+entrysize = 2\\s+"
+                       "channel #0\\s+0: 6554\\s"))));
+}
+
+// dispwin loads a profile's "vcgt" into the display's CRTC: ours must come out as written.
+TEST_F(ProfileToolsTest, DispwinPutsOurVcgtOnTheCrtc)
+{
+    const QString dispwin = QStandardPaths::findExecutable(QStringLiteral("dispwin"));
+    if (dispwin.isEmpty())
+        GTEST_SKIP() << "Argyll's dispwin is not installed";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("TENEBRIX_TEST_XORG")) << "test session without DISPLAY";
+        GTEST_SKIP() << "no X display (run under scripts/with-test-session)";
+    }
+
+    // dispwin numbers displays from 1 and names each one's output in its usage text.
+    const ProcessResult usage = run(dispwin, {QStringLiteral("-?")});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("1 = '.*Output (\\S+) at")).match(QString::fromUtf8(usage.out + usage.err));
+    ASSERT_TRUE(match.hasMatch()) << usage.err.toStdString();
+    const QByteArray outputName = match.captured(1).toUtf8();
+
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    ASSERT_NE(resources, nullptr);
+    RRCrtc crtc = 0;
+    for (int i = 0; i < resources->noutput && crtc == 0; ++i) {
+        XRROutputInfo *info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+        if (info && outputName == QByteArray(info->name, info->nameLen))
+            crtc = info->crtc;
+        XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+    ASSERT_NE(crtc, RRCrtc(0)) << outputName.toStdString();
+    XRRCrtcGamma *before = XRRGetCrtcGamma(display, crtc);
+    ASSERT_NE(before, nullptr);
+
+    const QVGammaTable table = effectTable();
+    const ProcessResult load = run(dispwin, {QStringLiteral("-d"), QStringLiteral("1"), writeProfile(table)});
+    EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();
+
+    XRRCrtcGamma *after = XRRGetCrtcGamma(display, crtc);
+    ASSERT_NE(after, nullptr);
+    const int size = after->size;
+    ASSERT_GT(size, 1);
+    const unsigned short *channels[3] = {after->red, after->green, after->blue};
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < size; ++i) {
+            // The table spread over the CRTC's length, linearly between our entries.
+            const double position = double(i) * 255.0 / double(size - 1);
+            const int lower = std::min(int(position), 254);
+            const double fraction = position - lower;
+            const double expected = (table.channel(c)[lower] * (1.0 - fraction)
+                                     + table.channel(c)[lower + 1] * fraction) * 65535.0;
+            EXPECT_NEAR(double(channels[c][i]), expected, 65535.0 / 1024.0) << "channel " << c << " entry " << i;
+        }
+    }
+    XRRFreeGamma(after);
+
+    // Leave the display as it was.
+    XRRSetCrtcGamma(display, crtc, before);
+    XRRFreeGamma(before);
+    XCloseDisplay(display);
+}
+
+TEST_F(ProfileToolsTest, TenebrixctlShowsProfilesAsJsonThatReadsBackExactly)
+{
+    QVGammaTable table = effectTable();
+    table.greenTable[7] = 1.0f / 3.0f;
+    const QString path = writeProfile(table, QStringLiteral("with space.icc"));
+    const auto written = QVColorProfile::createWithContentsOfFile(path);
+    ASSERT_NE(written, nullptr);
+    const QVGammaTable vcgt = QVColorProfileGetGammaTable(*written).value();
+
+    const ProcessResult show = run(QStringLiteral(TENEBRIXCTL_PATH),
+                         {QStringLiteral("profile"), QStringLiteral("show"), path, QStringLiteral("--format"),
+                          QStringLiteral("json")});
+    ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
+    const nlohmann::json json = nlohmann::json::parse(show.out.toStdString());
+    EXPECT_EQ(json["name"], "Tenebrix Pro");
+    // Without "TX^u" the base profile is the file itself.
+    EXPECT_EQ(json["baseProfileURL"], QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+    EXPECT_EQ(json["baseTable"]["sampleCount"], 256);
+    EXPECT_EQ(json["baseTable"]["red"][255].get<double>(), 1.0);
+    ASSERT_EQ(json["vcgt"]["sampleCount"], 256);
+    const char *names[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(json["vcgt"][names[c]].size(), 256u);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(float(json["vcgt"][names[c]][i].get<double>()), vcgt.channel(c)[i]) << names[c] << i;
+    }
+
+    const ProcessResult text = run(QStringLiteral(TENEBRIXCTL_PATH), {QStringLiteral("profile"), QStringLiteral("show"), path});
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.startsWith("Name: Tenebrix Pro\nBase profile: " + QUrl::fromLocalFile(path).toString().toUtf8()
+                                    + "\nBase table: 256 entries\n"))
+        << text.out.left(200).toStdString();
+
+    // Files that are not profiles: a clear message and status 1.
+    QFile junk(m_dir.filePath(QStringLiteral("junk.icc")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    QFile good(path);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    junk.write(good.read(100));
+    junk.close();
+    for (const QString &bad : {junk.fileName(), m_dir.filePath(QStringLiteral("missing.icc"))}) {
+        const ProcessResult refused = run(QStringLiteral(TENEBRIXCTL_PATH), {QStringLiteral("profile"), QStringLiteral("show"), bad});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains("is not a readable ICC profile")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+    }
+}
