@@ -147,8 +147,9 @@ bool TXApplicatorPolicy::readRequestedProfile(const QString &urlText, std::optio
         return false;
     }
 
+    // One byte more than the file should hold tells a file that grows while it is read.
     QByteArray data;
-    data.resize(MaxProfileSize + 1);
+    data.resize(static_cast<qsizetype>(status.st_size) + 1);
     qint64 total = 0;
     while (total < data.size()) {
         const ssize_t got = ::read(fd.get(), data.data() + total, static_cast<size_t>(data.size() - total));
@@ -162,8 +163,8 @@ bool TXApplicatorPolicy::readRequestedProfile(const QString &urlText, std::optio
             break;
         total += got;
     }
-    if (total > MaxProfileSize) {
-        *reason = QStringLiteral("%1 is larger than %2 bytes").arg(canonical).arg(MaxProfileSize);
+    if (total != status.st_size) {
+        *reason = QStringLiteral("%1 changed while it was read").arg(canonical);
         return false;
     }
     data.truncate(total);
