@@ -50,9 +50,13 @@ QString GKHotKey::description() const
         modifiers << QStringLiteral("NSShiftKeyMask");
     if (m_modifierFlags & GKAlternateKeyMask)
         modifiers << QStringLiteral("NSAlternateKeyMask");
-    const QString invokes = m_action ? QStringLiteral("[%1 %2]").arg(QStringLiteral("target"), m_actionString)
+    const auto address = [](const void *p) {
+        return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(p), 0, 16);
+    };
+    const QString invokes = m_action ? QStringLiteral("[%1 %2]").arg(address(m_target), m_actionString)
                                      : QStringLiteral("(block)");
-    return QStringLiteral("GKHotKey\n\t(key: %1\n\tflags: %2\n\tinvokes: %3)")
+    return QStringLiteral("<GKHotKey: %1>\n\t(key: %2\n\tflags: %3\n\tinvokes: %4)")
+        .arg(address(this))
         .arg(m_keyCode)
         .arg(modifiers.join(QStringLiteral(" | ")), invokes);
 }

@@ -14,6 +14,10 @@ enum GKModifierFlag : std::uint64_t {
     GKControlKeyMask = 0x40000,
     GKAlternateKeyMask = 0x80000,  // Alt / Option
     GKCommandKeyMask = 0x100000,   // Super / Command
+    // Set by the recorder on keypad keys and on function, arrow and navigation keys, as key events
+    // report them; never part of a grab, but kept as recorded.
+    GKNumericPadKeyMask = 0x200000,
+    GKFunctionKeyMask = 0x800000,
 };
 
 struct GKHotKeyEvent
@@ -21,6 +25,8 @@ struct GKHotKeyEvent
     bool pressed = false;     // false for a release
     bool isRepeat = false;    // auto-repeat of a held key
     double timestamp = 0;     // seconds, monotonic
+    std::uint16_t keyCode = 0;        // the hot key's virtual key code
+    std::uint64_t modifierFlags = 0;  // modifiers held when the event came
 };
 
 // One key combination: a virtual key code (positional, 0 = A, 53 = Escape, 122 = F1, ...) and
@@ -43,6 +49,9 @@ public:
     const Action &action() const { return m_action; }
     const Action &pressedAction() const { return m_pressedAction; }
     const std::any &object() const { return m_object; }
+    // Identity of the receiver, only compared (unregistering by target); never dereferenced.
+    const void *target() const { return m_target; }
+    void setTarget(const void *target) { m_target = target; }
     const Task &task() const { return m_task; }
     QString actionString() const { return m_actionString; }
 
@@ -64,13 +73,15 @@ public:
 
     QString description() const;
 
-    // Set by the hot-key centre while registered.
+    // Set by the hot-key centre: hotKeyRef is non-zero exactly while registered; hotKeyID stays
+    // the id of the last registration.
     std::uint32_t hotKeyID = 0;
     std::uintptr_t hotKeyRef = 0;
 
 private:
     std::uint16_t m_keyCode;
     std::uint64_t m_modifierFlags;
+    const void *m_target = nullptr;
     Action m_action;
     Action m_pressedAction;
     std::any m_object;

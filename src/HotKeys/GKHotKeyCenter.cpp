@@ -1,0 +1,159 @@
+#include "HotKeys/GKHotKeyCenter.h"
+
+#include "HotKeys/GKSimulatedHotKeyGrabber.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+GKHotKeyCenter *GKHotKeyCenter::sharedHotKeyCenter()
+{
+    // Never destroyed: grabs die with the process's display connection, and hot keys may be held
+    // by objects that outlive static destruction.
+    static GKHotKeyCenter *center = new GKHotKeyCenter;
+    return center;
+}
+
+GKHotKeyCenter::GKHotKeyCenter()
+{
+    setGrabber(std::make_unique<GKSimulatedHotKeyGrabber>());
+}
+
+GKHotKeyCenter::~GKHotKeyCenter() = default;
+
+void GKHotKeyCenter::setGrabber(std::unique_ptr<GKHotKeyGrabber> grabber)
+{
+    if (m_grabber)
+        unregisterAllHotKeys();
+    m_grabber = std::move(grabber);
+    if (m_grabber)
+        m_grabber->setEventHandler(
+            [this](std::uint32_t hotKeyID, const GKHotKeyEvent &event) { _handleEvent(hotKeyID, event); });
+}
+
+bool GKHotKeyCenter::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, const void *target,
+                                    GKHotKey::Action action, const QString &actionString,
+                                    GKHotKey::Action pressedAction, std::any object)
+{
+    if (hasRegisteredHotKey(keyCode, modifierFlags))
+        return false;
+    auto hotKey = GKHotKey::hotKeyWithKeyCode(keyCode, modifierFlags);
+    hotKey->setTarget(target);
+    hotKey->setAction(std::move(action), actionString);
+    hotKey->setPressedAction(std::move(pressedAction));
+    hotKey->setObject(std::move(object));
+    return _registerHotKey(hotKey);
+}
+
+bool GKHotKeyCenter::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, const void *target,
+                                    GKHotKey::Action action, const QString &actionString, std::any object)
+{
+    return registerHotKey(keyCode, modifierFlags, target, std::move(action), actionString, {}, std::move(object));
+}
+
+bool GKHotKeyCenter::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, GKHotKey::Task task)
+{
+    if (hasRegisteredHotKey(keyCode, modifierFlags))
+        return false;
+    return _registerHotKey(GKHotKey::hotKeyWithKeyCode(keyCode, modifierFlags, std::move(task)));
+}
+
+bool GKHotKeyCenter::_registerHotKey(const std::shared_ptr<GKHotKey> &hotKey)
+{
+    if (!m_grabber)
+        return false;
+    const std::uint32_t hotKeyID = _nextHotKeyID;
+    if (!m_grabber->registerHotKey(hotKey->keyCode(), hotKey->modifierFlags(), hotKeyID))
+        return false;
+    hotKey->hotKeyID = hotKeyID;
+    hotKey->hotKeyRef = hotKeyID;
+    ++_nextHotKeyID;
+    _registeredHotKeys.push_back(hotKey);
+    return true;
+}
+
+bool GKHotKeyCenter::hasRegisteredHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags) const
+{
+    return !hotKeysMatchingPredicate([&](const GKHotKey &hotKey) {
+                return hotKey.keyCode() == keyCode && hotKey.modifierFlags() == modifierFlags;
+            }).empty();
+}
+
+void GKHotKeyCenter::unregisterHotKey(const std::shared_ptr<GKHotKey> &hotKey)
+{
+    if (!hotKey || hotKey->hotKeyRef == 0)
+        return;
+    if (m_grabber)
+        m_grabber->unregisterHotKey(hotKey->hotKeyID);
+    hotKey->hotKeyRef = 0;
+    std::erase(_registeredHotKeys, hotKey);
+}
+
+void GKHotKeyCenter::_unregisterHotKeys(const HotKeyList &hotKeys)
+{
+    for (const auto &hotKey : hotKeys)
+        unregisterHotKey(hotKey);
+}
+
+void GKHotKeyCenter::unregisterHotKeysWithTarget(const void *target)
+{
+    _unregisterHotKeys(hotKeysMatchingPredicate([&](const GKHotKey &hotKey) { return hotKey.target() == target; }));
+}
+
+void GKHotKeyCenter::unregisterHotKeysWithTarget(const void *target, const QString &actionString)
+{
+    _unregisterHotKeys(hotKeysMatchingPredicate([&](const GKHotKey &hotKey) {
+        return hotKey.target() == target && hotKey.actionString() == actionString;
+    }));
+}
+
+void GKHotKeyCenter::unregisterHotKeyWithKeyCode(std::uint16_t keyCode, std::uint64_t modifierFlags)
+{
+    _unregisterHotKeys(hotKeysMatchingPredicate([&](const GKHotKey &hotKey) {
+        return hotKey.keyCode() == keyCode && hotKey.modifierFlags() == modifierFlags;
+    }));
+}
+
+void GKHotKeyCenter::unregisterAllHotKeys()
+{
+    _unregisterHotKeys(HotKeyList(_registeredHotKeys));
+}
+
+GKHotKeyCenter::HotKeyList GKHotKeyCenter::registeredHotKeys() const
+{
+    return hotKeysMatchingPredicate([](const GKHotKey &hotKey) { return hotKey.hotKeyRef != 0; });
+}
+
+GKHotKeyCenter::HotKeyList
+GKHotKeyCenter::hotKeysMatchingPredicate(const std::function<bool(const GKHotKey &)> &predicate) const
+{
+    HotKeyList matches;
+    std::copy_if(_registeredHotKeys.begin(), _registeredHotKeys.end(), std::back_inserter(matches),
+                 [&](const auto &hotKey) { return predicate(*hotKey); });
+    return matches;
+}
+
+void GKHotKeyCenter::_handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &incoming)
+{
+    // A held key is one press and one release, whatever the keyboard's auto-repeat sends in
+    // between: holding is the actions' business.
+    if (incoming.pressed && incoming.isRepeat)
+        return;
+
+    const HotKeyList matches =
+        hotKeysMatchingPredicate([&](const GKHotKey &hotKey) { return hotKey.hotKeyID == hotKeyID; });
+    if (matches.empty())
+        return;
+    if (matches.size() > 1)
+        qWarning("ERROR!");
+    // Holding a reference: the action may well unregister its own hot key.
+    const std::shared_ptr<GKHotKey> hotKey = matches.front();
+
+    GKHotKeyEvent event = incoming;
+    event.isRepeat = false;
+    event.keyCode = hotKey->keyCode();
+    if (incoming.pressed)
+        hotKey->invokePressedWithEvent(event);
+    else
+        hotKey->invokeWithEvent(event);
+}

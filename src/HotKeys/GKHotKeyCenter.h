@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HotKeys/GKHotKey.h"
+#include "HotKeys/GKHotKeyGrabber.h"
+
+#include <QString>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The process's registry of global hot keys: each key combination at most once (the first
+// registration wins), ids never reused, press and release events routed to the hot key's
+// actions. Main thread only.
+class GKHotKeyCenter
+{
+public:
+    using HotKeyList = std::vector<std::shared_ptr<GKHotKey>>;
+
+    static GKHotKeyCenter *sharedHotKeyCenter();
+
+    // The system's key grabs. Until one is installed a simulated grabber serves. Installing
+    // another unregisters every hot key first.
+    void setGrabber(std::unique_ptr<GKHotKeyGrabber> grabber);
+    GKHotKeyGrabber *grabber() const { return m_grabber.get(); }
+
+    // Release calls action (named actionString), press calls pressedAction; both get the event
+    // and object. Answers false, keeping nothing, when the combination is already registered
+    // here or the system refuses it.
+    bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, const void *target,
+                        GKHotKey::Action action, const QString &actionString, GKHotKey::Action pressedAction,
+                        std::any object);
+    bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, const void *target,
+                        GKHotKey::Action action, const QString &actionString, std::any object);
+    // Release calls the task.
+    bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, GKHotKey::Task task);
+
+    bool hasRegisteredHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
+
+    void unregisterHotKey(const std::shared_ptr<GKHotKey> &hotKey);
+    void unregisterHotKeysWithTarget(const void *target);
+    void unregisterHotKeysWithTarget(const void *target, const QString &actionString);
+    void unregisterHotKeyWithKeyCode(std::uint16_t keyCode, std::uint64_t modifierFlags);
+    void unregisterAllHotKeys();
+
+    HotKeyList registeredHotKeys() const;
+    HotKeyList hotKeysMatchingPredicate(const std::function<bool(const GKHotKey &)> &predicate) const;
+
+    GKHotKeyCenter(const GKHotKeyCenter &) = delete;
+    GKHotKeyCenter &operator=(const GKHotKeyCenter &) = delete;
+
+private:
+    GKHotKeyCenter();
+    ~GKHotKeyCenter();
+
+    bool _registerHotKey(const std::shared_ptr<GKHotKey> &hotKey);
+    void _unregisterHotKeys(const HotKeyList &hotKeys);
+    void _handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &event);
+
+    std::unique_ptr<GKHotKeyGrabber> m_grabber;
+    HotKeyList _registeredHotKeys;  // in registration order
+    std::uint32_t _nextHotKeyID = 1;
+};
