@@ -1,4 +1,5 @@
 #include "Ctl/CtlCommand.h"
+#include "Ctl/EffectOptions.h"
 
 #include "ScreenGamma/QVColorProfile.h"
 
@@ -6,40 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 namespace {
-
-// A float as JSON prints it in the fewest digits that read back as the same float.
-nlohmann::json jsonNumber(float value)
-{
-    if (!std::isfinite(value))
-        return nullptr;
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    *result.ptr = '\0';
-    const double shortest = std::strtod(buffer, nullptr);
-    // Readers go through double; keep the exact value where the short form would round off.
-    return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
-}
-
-nlohmann::json jsonTable(const QVGammaTable &table)
-{
-    nlohmann::json json = nlohmann::json::object();
-    json["sampleCount"] = table.sampleCount;
-    const char *names[3] = {"red", "green", "blue"};
-    for (int c = 0; c < 3; ++c) {
-        nlohmann::json values = nlohmann::json::array();
-        for (std::uint32_t i = 0; i < table.sampleCount; ++i)
-            values.push_back(jsonNumber(table.channel(c)[i]));
-        json[names[c]] = std::move(values);
-    }
-    return json;
-}
 
 std::string textNumber(float value)
 {
@@ -81,13 +53,14 @@ int showProfile(const std::string &file, const std::string &format)
     const std::optional<QVGammaTable> vcgt = QVColorProfileGetGammaTable(*profile);
 
     if (format == "json") {
-        nlohmann::json json = nlohmann::json::object();
-        json["name"] = profile->hasTag(QVTagSignature("desc")) ? nlohmann::json(name.toStdString()) : nullptr;
-        json["baseTable"] = jsonTable(baseTable);
-        json["baseProfileURL"] = baseURL ? nlohmann::json(baseURL->toString(QUrl::FullyEncoded).toStdString())
-                                         : nlohmann::json(nullptr);
-        json["vcgt"] = vcgt ? jsonTable(*vcgt) : nlohmann::json(nullptr);
-        std::cout << json.dump(2) << std::endl;
+        const nlohmann::json nameJSON =
+            profile->hasTag(QVTagSignature("desc")) ? nlohmann::json(name.toStdString()) : nlohmann::json(nullptr);
+        const nlohmann::json urlJSON = baseURL
+            ? nlohmann::json(baseURL->toString(QUrl::FullyEncoded).toStdString())
+            : nlohmann::json(nullptr);
+        std::cout << "{\"name\":" << nameJSON.dump() << ",\"baseTable\":" << CtlGammaTableJSON(baseTable)
+                  << ",\"baseProfileURL\":" << urlJSON.dump()
+                  << ",\"vcgt\":" << (vcgt ? CtlGammaTableJSON(*vcgt) : std::string("null")) << "}" << std::endl;
         return CtlExitOK;
     }
     std::cout << "Name: " << (name.isEmpty() ? std::string("(none)") : name.toStdString()) << "\n";
