@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The tray icon of menu-bar mode: shows a template image by name in the variant that suits the
+// panel, follows palette changes, and opens its menu on a plain click as well as on the context
+// click.
+class TXStatusItem : public QObject
+{
+public:
+    explicit TXStatusItem(QMenu *menu, QObject *parent = nullptr);
+    ~TXStatusItem() override;
+
+    // "TXStatusActiveTemplate" while the effect is active, "TXStatusTemplate" otherwise.
+    static QString imageNameForActive(bool active);
+
+    QString imageName() const { return m_imageName; }
+    void setImageName(const QString &name);
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refreshImage();
+
+    QSystemTrayIcon *m_trayIcon;
+    QPointer<QMenu> m_menu;
+    QString m_imageName;
+};
