@@ -137,7 +137,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_cache));
         m_profile = makeICCProfile();
 
+        // The service works on the X server; a build without that back end has nothing to test here.
         const ProgramRun displays = ctl({QStringLiteral("displays"), QStringLiteral("--format"), QStringLiteral("json")});
+        if (displays.status != 0 && displays.err.contains(QLatin1String("no X11 display server")))
+            GTEST_SKIP() << displays.err.toStdString();
         ASSERT_EQ(displays.status, 0) << displays.err.toStdString();
         for (const QJsonValue &display : QJsonDocument::fromJson(displays.out.toUtf8()).array())
             m_displays.push_back(QString::number(display.toObject().value(QStringLiteral("id")).toInteger()));
