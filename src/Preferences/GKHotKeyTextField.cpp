@@ -1,0 +1,56 @@
+#include "Preferences/GKHotKeyTextField.h"
+
+#include "HotKeys/GKStringForKeyCode.h"
+#include "Preferences/GKHotKeyTextFieldEditor.h"
+
+#include <QFocusEvent>
+#include <QtGlobal>
+
+GKHotKeyTextField::GKHotKeyTextField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    // Keys are recorded, never typed: no caret, no input method, no completion, no paste.
+    setReadOnly(true);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    setAlignment(Qt::AlignCenter);
+}
+
+void GKHotKeyTextField::setHotKey(std::shared_ptr<GKHotKey> hotKey)
+{
+    if (hotKey == m_hotKey)
+        return;
+    m_hotKey = std::move(hotKey);
+    QLineEdit::setText(m_hotKey ? GKStringForKeyCode(m_hotKey->keyCode(), m_hotKey->modifierFlags()).toUpper()
+                                : QString());
+}
+
+void GKHotKeyTextField::setStringValue(const QString &text)
+{
+    qWarning("-[GKHotKeyTextField setStringValue:] is not what you want. Use -[GKHotKeyTextField setHotKey:] instead.");
+    QLineEdit::setText(text);
+}
+
+QString GKHotKeyTextField::stringValue() const
+{
+    qWarning("-[GKHotKeyTextField stringValue] is not what you want. Use -[GKHotKeyTextField hotKey] instead.");
+    return QLineEdit::text();
+}
+
+void GKHotKeyTextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    GKHotKeyTextFieldEditor::shared()->setHotKeyField(this);
+}
+
+void GKHotKeyTextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A popup or another window taking the focus for a moment is not the end of recording.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (GKHotKeyTextFieldEditor::shared()->hotKeyField() == this)
+        GKHotKeyTextFieldEditor::shared()->setHotKeyField(nullptr);
+    emit editingEnded();
+}
