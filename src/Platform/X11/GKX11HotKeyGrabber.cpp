@@ -173,7 +173,8 @@ void GKX11HotKeyGrabber::unregisterHotKey(std::uint32_t hotKeyID)
     if (it == m_grabs.end())
         return;
     _ungrab(it->second);
-    XFlush(m_display);
+    // Round trip: once this returns, other programs can have the keys.
+    XSync(m_display, False);
     m_grabs.erase(it);
 }
 
