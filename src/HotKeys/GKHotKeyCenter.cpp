@@ -25,6 +25,9 @@ void GKHotKeyCenter::setGrabber(std::unique_ptr<GKHotKeyGrabber> grabber)
 {
     if (m_grabber)
         unregisterAllHotKeys();
+    // Keys held under the old grabber never report their release through the new one.
+    _downHotKeyIDs.clear();
+    _releasedWhileDown.clear();
     m_grabber = std::move(grabber);
     if (m_grabber)
         m_grabber->setEventHandler(
@@ -85,6 +88,8 @@ void GKHotKeyCenter::unregisterHotKey(const std::shared_ptr<GKHotKey> &hotKey)
         return;
     if (m_grabber)
         m_grabber->unregisterHotKey(hotKey->hotKeyID);
+    if (_downHotKeyIDs.erase(hotKey->hotKeyID))
+        _releasedWhileDown[hotKey->hotKeyID] = {hotKey->keyCode(), hotKey->modifierFlags()};
     hotKey->hotKeyRef = 0;
     std::erase(_registeredHotKeys, hotKey);
 }
@@ -140,8 +145,23 @@ void GKHotKeyCenter::_handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &i
     if (incoming.pressed && incoming.isRepeat)
         return;
 
-    const HotKeyList matches =
+    HotKeyList matches =
         hotKeysMatchingPredicate([&](const GKHotKey &hotKey) { return hotKey.hotKeyID == hotKeyID; });
+    if (incoming.pressed) {
+        if (!matches.empty())
+            _downHotKeyIDs.insert(hotKeyID);
+    } else {
+        _downHotKeyIDs.erase(hotKeyID);
+        // Registrations rebuilt while the key was held (a settings change does that): the release
+        // belongs to the new registration of the same combination, or its press would never end.
+        if (const auto stale = _releasedWhileDown.find(hotKeyID); stale != _releasedWhileDown.end()) {
+            const auto [keyCode, modifierFlags] = stale->second;
+            _releasedWhileDown.erase(stale);
+            matches = hotKeysMatchingPredicate([&](const GKHotKey &hotKey) {
+                return hotKey.keyCode() == keyCode && hotKey.modifierFlags() == modifierFlags;
+            });
+        }
+    }
     if (matches.empty())
         return;
     if (matches.size() > 1)

@@ -8,6 +8,9 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -62,4 +65,8 @@ private:
     std::unique_ptr<GKHotKeyGrabber> m_grabber;
     HotKeyList _registeredHotKeys;  // in registration order
     std::uint32_t _nextHotKeyID = 1;
+    // Ids whose key went down and has not come up yet; for those unregistered meanwhile, the
+    // combination, so that the release reaches whoever registered it again.
+    std::set<std::uint32_t> _downHotKeyIDs;
+    std::map<std::uint32_t, std::pair<std::uint16_t, std::uint64_t>> _releasedWhileDown;
 };

@@ -217,6 +217,31 @@ TEST_F(HotKeyCenterTest, ActionMayRebuildTheRegistrations)
     EXPECT_EQ(center()->registeredHotKeys().size(), 1u);
 }
 
+TEST_F(HotKeyCenterTest, ReleaseAfterRebuildWhileHeldReachesTheNewRegistration)
+{
+    const auto registerAll = [&](const char *suffix) {
+        center()->unregisterAllHotKeys();
+        center()->registerHotKey(kD, kSuperAlt, &m_targetA, recorder(std::string("release ") + suffix), "stop",
+                                 recorder(std::string("press ") + suffix), {});
+    };
+    registerAll("old");
+    m_grabber->press(kD, kSuperAlt);
+    registerAll("new");  // the key is still down
+    m_grabber->press(kD, kSuperAlt);  // auto-repeat
+    m_grabber->release(kD, kSuperAlt);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"press old", "release new"}));
+
+    // Rebuilt without that combination: the release goes nowhere; and it is delivered once only.
+    m_calls.clear();
+    m_grabber->press(kD, kSuperAlt);
+    center()->unregisterAllHotKeys();
+    m_grabber->release(kD, kSuperAlt);
+    registerAll("later");
+    GKHotKeyEvent lateRelease;
+    m_grabber->deliverEvent(center()->registeredHotKeys().front()->hotKeyID - 1, lateRelease);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"press new"}));
+}
+
 TEST_F(HotKeyCenterTest, InstallingAnotherGrabberReleasesTheOldGrabs)
 {
     ASSERT_TRUE(center()->registerHotKey(kD, kSuperAlt, &m_targetA, recorder("x"), "x", {}));
