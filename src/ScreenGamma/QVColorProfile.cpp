@@ -699,7 +699,8 @@ void QVColorProfileWrite(const QVColorProfile *profile, TXDisplayID display,
                 url.reset();
             }
         }
-        if (QCoreApplication *app = QCoreApplication::instance()) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && completion) {
             QMetaObject::invokeMethod(
                 app, [completion = std::move(completion), url]() { completion(url); }, Qt::QueuedConnection);
         }
