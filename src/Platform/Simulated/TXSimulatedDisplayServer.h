@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Screens/TXDisplayServer.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+// A display server without hardware. Tests choose the displays (IDs, names, ramp sizes), read
+// back every table written, inject failures and fire reconfiguration events; programs started
+// with TENEBRIX_DISPLAY_SERVER=simulated get two default displays. Given a state file, the
+// displays, their ramps and profiles live in that file, so that separate processes (the
+// application, the applicator, tenebrixctl) see one set of displays and tables persist between
+// runs.
+class TXSimulatedDisplayServer : public TXDisplayServer
+{
+public:
+    // Errors reported by getDisplayTransferByTable.
+    static constexpr int ErrorFailure = 1000;
+    static constexpr int ErrorNoSuchDisplay = 1001;
+
+    // The default displays.
+    static constexpr TXDisplayID DefaultDisplayA = 0x5E1A0001;
+    static constexpr TXDisplayID DefaultDisplayB = 0x5E1A0002;
+
+    // The environment variable naming the state file.
+    static constexpr const char *StateFileVariable = "TENEBRIX_SIMULATED_STATE";
+
+    struct DisplaySpec
+    {
+        TXDisplayID id = 0;
+        QString name;
+        std::uint32_t gammaSize = 256;
+    };
+    struct Write
+    {
+        TXDisplayID display;
+        QVGammaTable table;
+    };
+
+    // No displays at all.
+    TXSimulatedDisplayServer();
+    ~TXSimulatedDisplayServer() override;
+
+    static std::vector<DisplaySpec> defaultDisplays();
+    // Over the state file at path, which is created with the default displays when missing. A file
+    // that cannot be read as a state is left untouched and reported.
+    static std::unique_ptr<TXSimulatedDisplayServer> createWithStateFile(const QString &path, QString *error);
+    // What programs use: the state file from TENEBRIX_SIMULATED_STATE, else the default displays
+    // in memory.
+    static std::unique_ptr<TXSimulatedDisplayServer> createFromEnvironment(QString *error);
+
+    // --- The port
+    bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
+    int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) override;
+    void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) override;
+    void restoreColorSyncSettings() override;
+    QString displayName(TXDisplayID display) override;
+    std::uint32_t gammaSize(TXDisplayID display) override;
+    QUuid displayUUID(TXDisplayID display) override;
+    std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
+    bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
+    int addReconfigurationCallback(ReconfigurationCallback callback) override;
+    void removeReconfigurationCallback(int id) override;
+    void hideCursor() override;
+    void showCursor() override;
+
+    // --- For tests
+    // Adds a display (online, identity ramp, no profile) after the others; replaces one with the
+    // same ID. No event is sent: tests fire the ones they want with postReconfiguration.
+    void addDisplay(const DisplaySpec &spec);
+    // The display vanishes: it leaves the list, reads fail, writes are ignored.
+    void removeDisplay(TXDisplayID display);
+    // The profile the display has of its own (what it shows without a custom profile).
+    void setDisplayProfile(TXDisplayID display, const std::optional<QByteArray> &iccData);
+    std::optional<QByteArray> customProfile(TXDisplayID display);
+    // Non-zero makes every read of that display fail with the code; 0 heals it.
+    void setReadError(TXDisplayID display, int error);
+    // The display list cannot be asked.
+    void setListFails(bool fails);
+    // Makes setCustomProfile fail.
+    void setCustomProfileFails(bool fails);
+    // Calls the reconfiguration callbacks at once, in the order they were added.
+    void postReconfiguration(TXDisplayID display, std::uint32_t flags);
+
+    // Every table handed to setDisplayTransferByTable for a display that was there, in order.
+    const std::vector<Write> &writes() const { return m_writes; }
+    void clearWrites() { m_writes.clear(); }
+    // The table the display shows now, read as getDisplayTransferByTable would, ignoring
+    // injected read errors; sampleCount 0 when the display is not there.
+    QVGammaTable shownTable(TXDisplayID display);
+    int restoreCount() const { return m_restoreCount; }
+    int cursorHideCount() const { return m_cursorHideCount; }
+    int cursorShowCount() const { return m_cursorShowCount; }
+    int callbackCount() const { return static_cast<int>(m_callbacks.size()); }
+
+private:
+    struct Display
+    {
+        DisplaySpec spec;
+        std::vector<double> ramp[3];
+        std::optional<QByteArray> profile;
+        std::optional<QByteArray> customProfile;
+        int readError = 0;
+    };
+
+    Display *find(TXDisplayID display);
+    static Display makeDisplay(const DisplaySpec &spec);
+    static QVGammaTable shown(const Display &display);
+    // With a state file: re-read it before a step and write it after a change, under a lock.
+    bool load(QString *error);
+    bool save();
+    class StateScope;
+
+    std::vector<Display> m_displays;
+    QString m_statePath;
+    bool m_listFails = false;
+    bool m_customProfileFails = false;
+    std::vector<Write> m_writes;
+    std::map<int, ReconfigurationCallback> m_callbacks;
+    int m_nextCallbackId = 1;
+    int m_restoreCount = 0;
+    int m_cursorHideCount = 0;
+    int m_cursorShowCount = 0;
+};

@@ -1,0 +1,59 @@
+#include "Platform/TXDisplayServerFactory.h"
+
+#include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#ifdef TENEBRIX_HAVE_X11
+#include "Platform/X11/TXX11DisplayServer.h"
+#endif
+
+QStringList TXDisplayServerFactory::names()
+{
+    return {QStringLiteral("x11"), QStringLiteral("simulated")};
+}
+
+QString TXDisplayServerFactory::chosenName(const QStringList &arguments)
+{
+    const QString option = QLatin1String(Option);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == option && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (argument.startsWith(option + QLatin1Char('=')))
+            return argument.mid(option.size() + 1);
+    }
+    const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStringLiteral("x11");
+}
+
+std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &name, QString *error)
+{
+    QString message;
+    std::unique_ptr<TXDisplayServer> server;
+    if (name == QLatin1String("simulated")) {
+        server = TXSimulatedDisplayServer::createFromEnvironment(&message);
+        if (!server)
+            message = QStringLiteral("cannot start the simulated display server: %1").arg(message);
+    } else if (name == QLatin1String("x11")) {
+#ifdef TENEBRIX_HAVE_X11
+        server = TXX11DisplayServer::open(QString(), &message);
+#else
+        message = QStringLiteral("this build has no X11 display server");
+#endif
+    } else {
+        message = QStringLiteral("unknown display server \"%1\" (choose one of: %2)").arg(name, names().join(QStringLiteral(", ")));
+    }
+    if (!server && error)
+        *error = message;
+    return server;
+}
+
+std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::createShared(const QStringList &arguments, QString *error)
+{
+    std::unique_ptr<TXDisplayServer> server = create(chosenName(arguments), error);
+    if (server)
+        TXDisplayServer::setShared(server.get());
+    return server;
+}

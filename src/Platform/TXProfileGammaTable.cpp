@@ -1,0 +1,30 @@
+#include "Platform/TXProfileGammaTable.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+
+bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table, std::uint32_t sampleCount)
+{
+    if (iccData.isEmpty())
+        return false;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(iccData.constData(), static_cast<cmsUInt32Number>(iccData.size()));
+    if (!profile)
+        return false;
+    const std::uint32_t count = std::clamp<std::uint32_t>(sampleCount, 2, QVGammaTable::MaxSamples);
+    QVGammaTable result = QVGammaTable::identity(count);
+    // The tag reader hands back the three channel curves; lcms2 owns them with the profile.
+    auto curves = static_cast<cmsToneCurve **>(cmsReadTag(profile, cmsSigVcgtTag));
+    if (curves && curves[0] && curves[1] && curves[2]) {
+        for (int c = 0; c < 3; ++c) {
+            float *entries = result.channel(c);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const float x = static_cast<float>(i) / static_cast<float>(count - 1);
+                entries[i] = std::clamp(cmsEvalToneCurveFloat(curves[c], x), 0.0f, 1.0f);
+            }
+        }
+    }
+    cmsCloseProfile(profile);
+    *table = result;
+    return true;
+}

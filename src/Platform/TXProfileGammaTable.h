@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Effects/QVGammaTable.h"
+
+#include <QByteArray>
+
+// The table an ICC display profile asks the display to use: its "vcgt" calibration curves sampled
+// at sampleCount points, or the identity when the profile has none. False when the data is not a
+// profile lcms2 can open (the table is then left alone).
+bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table,
+                                 std::uint32_t sampleCount = QVGammaTable::MaxSamples);
