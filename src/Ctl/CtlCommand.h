@@ -30,3 +30,9 @@ struct CtlCommandRegistration
 
 // Messages for people go to stderr prefixed with the program's name.
 void ctlError(const std::string &message);
+
+class TXDisplayServer;
+// The display server chosen with the global --display-server option (else the environment, else
+// X11), opened on first use and also made TXDisplayServer::shared(). Throws std::runtime_error
+// with a message for people when it cannot be opened.
+TXDisplayServer &ctlDisplayServer();

@@ -1,8 +1,31 @@
 #include "Ctl/CtlCommand.h"
 
+#include "Platform/TXDisplayServerFactory.h"
+
 #include <QCoreApplication>
 
 #include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+std::string g_displayServerName;
+std::unique_ptr<TXDisplayServer> g_displayServer;
+} // namespace
+
+TXDisplayServer &ctlDisplayServer()
+{
+    if (!g_displayServer) {
+        const QString name = g_displayServerName.empty() ? TXDisplayServerFactory::chosenName({})
+                                                         : QString::fromStdString(g_displayServerName);
+        QString error;
+        g_displayServer = TXDisplayServerFactory::create(name, &error);
+        if (!g_displayServer)
+            throw std::runtime_error(error.toStdString());
+        TXDisplayServer::setShared(g_displayServer.get());
+    }
+    return *g_displayServer;
+}
 
 std::vector<CtlCommand> &ctlCommands()
 {
@@ -25,6 +48,9 @@ int main(int argc, char **argv)
                  "control the displays",
                  "tenebrixctl"};
     app.require_subcommand(1);
+    app.fallthrough();
+    app.add_option("--display-server", g_displayServerName,
+                   "Display server to use: x11 or simulated (default: $TENEBRIX_DISPLAY_SERVER, else x11)");
     std::vector<std::pair<CLI::App *, std::function<int()>>> runners;
     for (const CtlCommand &command : ctlCommands()) {
         std::function<int()> run;
@@ -42,15 +68,19 @@ int main(int argc, char **argv)
         std::cerr << "Run 'tenebrixctl --help' for the commands and their options." << std::endl;
         return CtlExitUsage;
     }
+    int status = CtlExitUsage;
     for (auto &[subcommand, run] : runners) {
         if (subcommand->parsed()) {
             try {
-                return run();
+                status = run();
             } catch (const std::exception &e) {
                 ctlError(e.what());
-                return CtlExitFailure;
+                status = CtlExitFailure;
             }
+            break;
         }
     }
-    return CtlExitUsage;
+    TXDisplayServer::setShared(nullptr);
+    g_displayServer.reset();
+    return status;
 }

@@ -1,0 +1,52 @@
+#include "Ctl/CtlCommand.h"
+
+#include "Screens/TXDisplayServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+struct Options
+{
+    std::string format = "text";
+};
+
+int listDisplays(const Options &options)
+{
+    TXDisplayServer &server = ctlDisplayServer();
+    std::vector<TXDisplayID> displays;
+    if (!server.onlineDisplayList(&displays))
+        throw std::runtime_error("the display server cannot list its displays");
+    if (options.format == "json") {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (TXDisplayID id : displays) {
+            list.push_back({{"id", id},
+                            {"name", server.displayName(id).toStdString()},
+                            {"gammaSize", server.gammaSize(id)},
+                            {"uuid", server.displayUUID(id).toString(QUuid::WithoutBraces).toStdString()}});
+        }
+        std::cout << list.dump(2) << std::endl;
+        return CtlExitOK;
+    }
+    std::printf("%-10s  %-10s  %-5s  %-36s  %s\n", "ID", "HEX", "GAMMA", "UUID", "NAME");
+    for (TXDisplayID id : displays) {
+        std::printf("%-10u  0x%08x  %-5u  %-36s  %s\n", id, id, server.gammaSize(id),
+                    server.displayUUID(id).toString(QUuid::WithoutBraces).toUtf8().constData(),
+                    server.displayName(id).toUtf8().constData());
+    }
+    return CtlExitOK;
+}
+
+const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
+    auto options = std::make_shared<Options>();
+    CLI::App *command = app.add_subcommand("displays", "List the online displays: ID, name, gamma size, UUID");
+    command->add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
+    run = [options] { return listDisplays(*options); };
+    return command;
+}}};
+
+} // namespace
