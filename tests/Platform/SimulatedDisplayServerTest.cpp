@@ -153,8 +153,10 @@ TEST_F(SimulatedDisplayServer, RestorePutsBackEachDisplaysProfileTable)
 {
     const auto half = [](int, float x) { return x * 0.5f; };
     const auto inverted = [](int, float x) { return 1.0f - x; };
-    m_server.setDisplayProfile(7, testProfileData(half));
-    m_server.setDisplayProfile(0x80000003, testProfileData(half));
+    // Profiles carry their creation time: each is made once.
+    const QByteArray halfProfile = testProfileData(half);
+    m_server.setDisplayProfile(7, halfProfile);
+    m_server.setDisplayProfile(0x80000003, halfProfile);
     // A custom profile is what the display uses; one without "vcgt" means the identity.
     ASSERT_TRUE(m_server.setCustomProfile(0x80000003, testProfileData(inverted)));
     m_server.addDisplay({9, QString(), 256});
@@ -179,7 +181,7 @@ TEST_F(SimulatedDisplayServer, RestorePutsBackEachDisplaysProfileTable)
 
     // Removing the custom profile brings back the display's own.
     ASSERT_TRUE(m_server.setCustomProfile(0x80000003, std::nullopt));
-    EXPECT_EQ(m_server.currentProfileData(0x80000003), testProfileData(half));
+    EXPECT_EQ(m_server.currentProfileData(0x80000003), halfProfile);
     EXPECT_FALSE(m_server.currentProfileData(12345));
 }
 
@@ -226,15 +228,16 @@ TEST_F(SimulatedStateFile, ServersOverOneFileShareDisplaysTablesAndProfiles)
     EXPECT_EQ(online(*first), (std::vector<TXDisplayID>{Server::DefaultDisplayA, Server::DefaultDisplayB}));
 
     const QVGammaTable written = rampTable(256, 0.75f);
+    const QByteArray profile = testProfileData();
     first->setDisplayTransferByTable(Server::DefaultDisplayB, written);
-    ASSERT_TRUE(first->setCustomProfile(Server::DefaultDisplayA, testProfileData()));
+    ASSERT_TRUE(first->setCustomProfile(Server::DefaultDisplayA, profile));
 
     auto second = Server::createWithStateFile(path(), &error);
     ASSERT_TRUE(second) << error.toStdString();
     QVGammaTable table;
     ASSERT_EQ(second->getDisplayTransferByTable(Server::DefaultDisplayB, &table), 0);
     EXPECT_EQ(table, written);
-    EXPECT_EQ(second->currentProfileData(Server::DefaultDisplayA), testProfileData());
+    EXPECT_EQ(second->currentProfileData(Server::DefaultDisplayA), profile);
     EXPECT_EQ(second->displayUUID(Server::DefaultDisplayA), first->displayUUID(Server::DefaultDisplayA));
 
     // Changes made by one are seen by the other while both run.
