@@ -12,6 +12,9 @@ const QString kEffectGroups = QStringLiteral("TXEffectGroups");
 
 std::unique_ptr<TXEffectManager> &sharedInstance()
 {
+    // The shared library unregisters from the centre when it is destroyed at exit, so the centre
+    // is made first and therefore outlives it.
+    [[maybe_unused]] static QVNotificationCenter &center = QVNotificationCenter::defaultCenter();
     static std::unique_ptr<TXEffectManager> instance;
     return instance;
 }
