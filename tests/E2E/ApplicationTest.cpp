@@ -1,0 +1,318 @@
+// tenebrix-pro end to end: launched on the test X server with a session bus and a fresh home,
+// driven over the bus, by hot keys and by its schedule.
+#include "E2ESupport.h"
+
+#include "Effects/TXDimEffect.h"
+#include "Effects/TXEffectGroup.h"
+#include "Effects/TXInvertEffect.h"
+#include "Foundation/QVDate.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+using namespace e2e;
+
+namespace {
+
+const QString kApplicator = QStringLiteral("org.tenebrix.Tenebrix.ProfileApplicator.bypass");
+
+std::shared_ptr<TXEffectGroup> makeEffect(const QString &name, const std::function<void(TXEffectGroup &)> &setup)
+{
+    auto group = std::make_shared<TXEffectGroup>();
+    group->setName(name);
+    group->setManualTransitionDuration(0.2);
+    group->setTimerTransitionDuration(0.2);
+    setup(*group);
+    return group;
+}
+
+QVDate now()
+{
+    return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 1000.0 - 978307200.0;
+}
+
+class ApplicationTest : public DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!QFile::exists(binary("tenebrix-pro")))
+            GTEST_SKIP() << "tenebrix-pro is not built";
+    }
+
+    // Settings as the application stores them: the effects, which one is remembered as on for
+    // every display, and the global switch on. Profiles stay out unless a test wants them.
+    QVPlistDictionary settings(const std::vector<std::shared_ptr<TXEffectGroup>> &effects,
+                               const std::shared_ptr<TXEffectGroup> &active = nullptr) const
+    {
+        QVPlistArray library;
+        for (const auto &effect : effects)
+            library.append(effect->dictionary());
+        QVPlistDictionary result{{QStringLiteral("TXEffectGroups"), library},
+                                 {QStringLiteral("EffectActive"), true},
+                                 {QStringLiteral("ApplyToColorProfile"), false}};
+        if (active) {
+            result.insert(QStringLiteral("ScreenState"),
+                          QVPlistDictionary{{QStringLiteral("AllScreens"),
+                                             QVPlistDictionary{{QStringLiteral("GroupIdentifier"), active->identifier()},
+                                                               {QStringLiteral("Active"), true},
+                                                               {QStringLiteral("Date"),
+                                                                QVPlistValue::fromDate(now() - 60)}}}});
+        }
+        return result;
+    }
+
+    void launch()
+    {
+        m_app = std::make_unique<Application>(env());
+        std::string log;
+        ASSERT_TRUE(m_app->start(&log)) << log;
+    }
+
+    // Both displays show these tables (within the X ramps' precision) before the deadline.
+    bool displaysShow(const QVGammaTable &first, const QVGammaTable &second, double seconds = 20)
+    {
+        return waitFor(
+            [&] {
+                return tableDistance(shownTable(m_displays[0], env()), first) < kTableTolerance
+                    && tableDistance(shownTable(m_displays[1], env()), second) < kTableTolerance;
+            },
+            seconds);
+    }
+
+    std::vector<std::shared_ptr<TXEffectGroup>> storedEffects() const
+    {
+        std::vector<std::shared_ptr<TXEffectGroup>> effects;
+        for (const QVPlistValue &value : m_home->readSettings().value(QStringLiteral("TXEffectGroups")).toArray())
+            effects.push_back(std::make_shared<TXEffectGroup>(value.toDictionary(), false));
+        return effects;
+    }
+
+    // Name -> combined state, from `tenebrixctl list --format json`.
+    std::map<std::string, int> listedStates()
+    {
+        std::map<std::string, int> states;
+        const Result result = ctl({QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")}, env());
+        const auto json = nlohmann::json::parse(result.out.toStdString(), nullptr, false);
+        if (result.exitCode != 0 || !json.is_array())
+            return states;
+        for (const auto &effect : json)
+            states[effect.value("name", "")] = effect.value("state", 99);
+        return states;
+    }
+
+    // Quits with SIGTERM: the quit sequence must give every display its own table back.
+    void quitAndCheckRestored()
+    {
+        ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
+        EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+        const QStringList left = QDir(m_home->profilesFolder()).entryList(QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
+
+    std::unique_ptr<Application> m_app;
+};
+
+TEST_F(ApplicationTest, FirstLaunchMakesAndShowsTheDefaultEffect)
+{
+    m_home->writeSettings({{QStringLiteral("ApplyToColorProfile"), false}});
+    launch();
+    ASSERT_TRUE(waitFor([&] {
+        const QVPlistDictionary stored = m_home->readSettings();
+        const auto effects = storedEffects();
+        return stored.value(QStringLiteral("EffectActive")).toBool() && effects.size() == 1
+            && effects.front()->name() == QStringLiteral("Default Effect");
+    })) << m_app->output().toStdString();
+    EXPECT_EQ(listedStates(), (std::map<std::string, int>{{"Default Effect", 1}}));
+    const Result status = ctl({QStringLiteral("status")}, env());
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_NE(status.out.indexOf("effects are on"), -1) << status.text();
+
+    // The default effect is on for both displays, so they show its table.
+    const QVGammaTable expected = [&] {
+        QVGammaTable table = QVGammaTable::identity();
+        storedEffects().front()->applyEffectOnGammaCurve(&table);
+        QVGammaTableClamp(&table);
+        return table;
+    }();
+    EXPECT_TRUE(displaysShow(expected, expected));
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, RememberedEffectComesBackAtLaunch)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    const auto other = makeEffect(QStringLiteral("Other"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.5f); });
+    m_home->writeSettings(settings({other, night}, night));
+    launch();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
+    EXPECT_EQ(listedStates(), (std::map<std::string, int>{{"Night", 1}, {"Other", 0}}));
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, EffectsChangedOverTheBusChangeTheDisplays)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    const auto dimmer = makeEffect(QStringLiteral("Dimmer"), [&](TXEffectGroup &g) {
+        g.dimEffect()->setLevel(-0.5f);
+        g.setAffectedScreenIDs({m_displays[1]});
+    });
+    m_home->writeSettings(settings({night, dimmer}));
+    launch();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    const QVGammaTable dimmed = effectTable({QStringLiteral("--dim"), QStringLiteral("-0.5")}, env());
+    EXPECT_TRUE(displaysShow(m_identity, m_identity));
+
+    Result result = ctl({QStringLiteral("toggle"), QStringLiteral("Night")}, env());
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    EXPECT_TRUE(displaysShow(inverted, inverted));
+
+    // By identifier; the effect takes its one display over from the other.
+    result = ctl({QStringLiteral("activate"), dimmer->identifier()}, env());
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    EXPECT_TRUE(displaysShow(inverted, dimmed));
+    EXPECT_EQ(listedStates(), (std::map<std::string, int>{{"Night", -1}, {"Dimmer", 1}}));
+
+    // The global switch, remembered in the settings.
+    ASSERT_EQ(ctl({QStringLiteral("off")}, env()).exitCode, 0);
+    EXPECT_TRUE(displaysShow(m_identity, m_identity));
+    EXPECT_TRUE(waitFor([&] { return !m_home->readSettings().value(QStringLiteral("EffectActive")).toBool(); }));
+    EXPECT_NE(ctl({QStringLiteral("status")}, env()).out.indexOf("effects are off"), -1);
+    ASSERT_EQ(ctl({QStringLiteral("on")}, env()).exitCode, 0);
+    EXPECT_TRUE(displaysShow(inverted, dimmed));
+
+    result = ctl({QStringLiteral("deactivate"), QStringLiteral("Dimmer")}, env());
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    EXPECT_EQ(listedStates()["Dimmer"], 0);
+
+    result = ctl({QStringLiteral("toggle"), QStringLiteral("No Such Effect")}, env());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.indexOf("No Such Effect"), -1) << result.text();
+
+    // The control commands that change displays stay away while the application runs.
+    EXPECT_EQ(ctl({QStringLiteral("apply"), QStringLiteral("--invert")}, env()).exitCode, 1);
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, DimHotKeyStepsTheActiveEffect)
+{
+    const auto dim = makeEffect(QStringLiteral("Dim"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.2f); });
+    QVPlistDictionary stored = settings({dim}, dim);
+    stored.insert(QStringLiteral("TXDimDarkerHotKeyCode"), 2);              // D
+    stored.insert(QStringLiteral("TXDimDarkerHotKeyModififers"), 0x180000);  // command | option
+    m_home->writeSettings(stored);
+    launch();
+    const QVGammaTable start = effectTable({QStringLiteral("--dim"), QStringLiteral("-0.2")}, env());
+    ASSERT_TRUE(displaysShow(start, start)) << m_app->output().toStdString();
+
+    const Result key = run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+d")}, env());
+    ASSERT_EQ(key.exitCode, 0) << key.text();
+    float level = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const auto effects = storedEffects();
+        level = effects.empty() ? 0 : effects.front()->dimEffect()->level();
+        return level < -0.2f - 0.01f;
+    })) << "stored level " << level << "\n" << m_app->output().toStdString();
+    // The displays follow the stored level.
+    QVGammaTable darker = QVGammaTable::identity();
+    storedEffects().front()->applyEffectOnGammaCurve(&darker);
+    QVGammaTableClamp(&darker);
+    EXPECT_TRUE(displaysShow(darker, darker));
+    quitAndCheckRestored();
+}
+
+// Waits for the next minute to come: the slowest test of the suite (up to about 70 s).
+TEST_F(ApplicationTest, ScheduledActivationFires)
+{
+    const QDateTime next = QDateTime::currentDateTimeUtc().addSecs(60);
+    const auto evening = makeEffect(QStringLiteral("Evening"), [&](TXEffectGroup &g) {
+        g.invertEffect()->setSelected(true);
+        g.setActivationTimerKind(TXTimerKindTime);
+        g.setActivationTime({next.time().hour(), next.time().minute()});
+    });
+    m_home->writeSettings(settings({evening}));
+    launch();
+    EXPECT_TRUE(displaysShow(m_identity, m_identity));
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    EXPECT_TRUE(displaysShow(inverted, inverted, 90)) << m_app->output().toStdString();
+    EXPECT_EQ(listedStates()["Evening"], 1);
+    quitAndCheckRestored();
+}
+
+class ApplicationProfileTest : public ApplicationTest
+{
+protected:
+    // The bus starts the applicator with its activation environment: it must know this test's
+    // profiles folder, and an applicator started for another home must go first.
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        stopApplicator();
+        const Result updated = run(QStringLiteral("dbus-update-activation-environment"),
+                                   {QStringLiteral("HOME=") + env().value(QStringLiteral("HOME")),
+                                    QStringLiteral("XDG_CACHE_HOME=") + m_home->cacheHome()},
+                                   env());
+        ASSERT_EQ(updated.exitCode, 0) << updated.text();
+    }
+
+    void TearDown() override
+    {
+        if (m_home)
+            stopApplicator();
+        ApplicationTest::TearDown();
+    }
+
+    static void stopApplicator()
+    {
+        if (!busNameOwned(kApplicator))
+            return;
+        QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(kApplicator, QStringLiteral("/org/tenebrix/Tenebrix/ProfileApplicator"),
+                                           QStringLiteral("org.tenebrix.Tenebrix.ProfileApplicatorProtocol"),
+                                           QStringLiteral("terminate")),
+            QDBus::Block, 5000);
+        EXPECT_TRUE(waitFor([] { return !busNameOwned(kApplicator); }, 10));
+    }
+};
+
+TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    QVPlistDictionary stored = settings({night}, night);
+    stored.insert(QStringLiteral("ApplyToColorProfile"), true);
+    m_home->writeSettings(stored);
+    launch();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    EXPECT_TRUE(displaysShow(inverted, inverted));
+
+    // Once the fades have ended each display gets its profile (the application re-applies every
+    // few seconds, so allow for that).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return rootPropertySet(QStringLiteral("_ICC_PROFILE"), env())
+                && rootPropertySet(QStringLiteral("_ICC_PROFILE_1"), env())
+                && QDir(m_home->profilesFolder()).entryList({QStringLiteral("*.icc")}, QDir::Files).size() == 2;
+        },
+        30))
+        << m_app->output().toStdString();
+    // The tables did not move while profiles were set.
+    EXPECT_TRUE(displaysShow(inverted, inverted, 1));
+
+    quitAndCheckRestored();
+    EXPECT_FALSE(rootPropertySet(QStringLiteral("_ICC_PROFILE"), env()));
+    EXPECT_FALSE(rootPropertySet(QStringLiteral("_ICC_PROFILE_1"), env()));
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+#include "E2ESupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+
+namespace e2e {
+
+QString binary(const char *name)
+{
+    return QStringLiteral(TENEBRIX_BIN_DIR "/") + QString::fromLatin1(name);
+}
+
+bool simulatedDisplays()
+{
+    return qEnvironmentVariable("TENEBRIX_E2E_DISPLAY_SERVER") == QLatin1String("simulated");
+}
+
+bool haveTestSession()
+{
+    if (simulatedDisplays())
+        return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    return !qEnvironmentVariableIsEmpty("TENEBRIX_TEST_XORG") && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+Home::Home()
+{
+    QDir dir(m_dir.path());
+    for (const char *sub : {"config", "cache", "data"})
+        dir.mkpath(QString::fromLatin1(sub));
+}
+
+QProcessEnvironment Home::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    if (simulatedDisplays()) {
+        // Displays of one test shared by its programs through a state file in its home.
+        environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
+        environment.insert(QStringLiteral("TENEBRIX_SIMULATED_STATE"), m_dir.path() + QStringLiteral("/displays"));
+    } else {
+        environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("x11"));
+        environment.remove(QStringLiteral("TENEBRIX_SIMULATED_STATE"));
+    }
+    return environment;
+}
+
+QString Home::settingsPath() const
+{
+    return configHome() + QStringLiteral("/tenebrix/org.tenebrix.Tenebrix.Pro.plist");
+}
+
+QString Home::profilesFolder() const
+{
+    return cacheHome() + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles");
+}
+
+QVPlistDictionary Home::readSettings() const
+{
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const std::optional<QVPlistValue> value = QVPlistValue::fromPlistData(file.readAll());
+    return value ? value->toDictionary() : QVPlistDictionary();
+}
+
+void Home::writeSettings(const QVPlistDictionary &settings) const
+{
+    QDir().mkpath(QFileInfo(settingsPath()).path());
+    QSaveFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QVPlistValue(settings).toXMLPlistData());
+    ASSERT_TRUE(file.commit());
+}
+
+Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+           int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForStarted())
+        return result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Result ctl(const QStringList &arguments, const QProcessEnvironment &environment, int timeoutMs)
+{
+    return run(binary("tenebrixctl"), arguments, environment, timeoutMs);
+}
+
+std::vector<std::uint32_t> displays(const QProcessEnvironment &environment)
+{
+    const Result result = ctl({QStringLiteral("displays"), QStringLiteral("--format"), QStringLiteral("json")},
+                              environment);
+    std::vector<std::uint32_t> list;
+    if (result.exitCode != 0)
+        return list;
+    const auto json = nlohmann::json::parse(result.out.toStdString(), nullptr, false);
+    if (!json.is_array())
+        return list;
+    for (const auto &display : json)
+        list.push_back(display.value("id", 0u));
+    return list;
+}
+
+namespace {
+QVGammaTable tableFromJSON(const QByteArray &text)
+{
+    QVGammaTable table;
+    const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (!json.is_object())
+        return table;
+    const auto count = json.value("sampleCount", 0u);
+    const char *names[3] = {"red", "green", "blue"};
+    if (count == 0 || count > QVGammaTable::MaxSamples)
+        return table;
+    for (int c = 0; c < 3; ++c) {
+        const auto &entries = json[names[c]];
+        if (!entries.is_array() || entries.size() != count)
+            return QVGammaTable();
+        for (std::uint32_t i = 0; i < count; ++i)
+            table.channel(c)[i] = entries[i].is_number() ? entries[i].get<float>() : NAN;
+    }
+    table.sampleCount = count;
+    return table;
+}
+} // namespace
+
+QVGammaTable shownTable(std::uint32_t display, const QProcessEnvironment &environment)
+{
+    const Result result = ctl({QStringLiteral("gamma"), QStringLiteral("--display"), QString::number(display),
+                               QStringLiteral("--format"), QStringLiteral("json")},
+                              environment);
+    return result.exitCode == 0 ? tableFromJSON(result.out) : QVGammaTable();
+}
+
+QVGammaTable effectTable(const QStringList &effectOptions, const QProcessEnvironment &environment)
+{
+    const Result result =
+        ctl(QStringList{QStringLiteral("table")} + effectOptions + QStringList{QStringLiteral("--format"),
+                                                                              QStringLiteral("json")},
+            environment);
+    return result.exitCode == 0 ? tableFromJSON(result.out) : QVGammaTable();
+}
+
+double tableDistance(const QVGammaTable &a, const QVGammaTable &b)
+{
+    if (a.sampleCount != b.sampleCount || a.sampleCount == 0)
+        return std::numeric_limits<double>::infinity();
+    double distance = 0;
+    for (int c = 0; c < 3; ++c) {
+        for (std::uint32_t i = 0; i < a.sampleCount; ++i) {
+            const double d = std::fabs(double(a.channel(c)[i]) - double(b.channel(c)[i]));
+            if (!(d <= distance))
+                distance = std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+        }
+    }
+    return distance;
+}
+
+bool waitFor(const std::function<bool()> &condition, double seconds)
+{
+    QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
+    while (true) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    }
+}
+
+bool busNameOwned(const QString &name)
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    const QDBusReply<bool> owned = bus->isServiceRegistered(name);
+    return owned.isValid() && owned.value();
+}
+
+bool rootPropertySet(const QString &property, const QProcessEnvironment &environment)
+{
+    const Result result = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), property},
+                              environment);
+    return result.exitCode == 0 && result.out.contains(" = ");
+}
+
+Application::Application(const QProcessEnvironment &environment)
+    : m_environment(environment)
+{
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+Application::~Application()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        terminate();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+bool Application::start(std::string *log)
+{
+    m_process.start(binary("tenebrix-pro"), {});
+    if (!m_process.waitForStarted()) {
+        *log = "tenebrix-pro did not start: " + m_process.errorString().toStdString();
+        return false;
+    }
+    const bool owned = waitFor([this] {
+        return m_process.state() != QProcess::Running || busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro"));
+    }) && m_process.state() == QProcess::Running;
+    if (!owned)
+        *log = "tenebrix-pro did not take its bus name; its output:\n" + output().toStdString();
+    return owned;
+}
+
+bool Application::terminate()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(30000))
+        return false;
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+QByteArray Application::output()
+{
+    return m_process.readAll();
+}
+
+void DisplayTest::SetUp()
+{
+    if (!haveTestSession())
+        GTEST_SKIP() << "needs the test session (scripts/with-test-session)";
+    if (!QFile::exists(binary("tenebrixctl")))
+        GTEST_SKIP() << "tenebrixctl is not built";
+    if (run(binary("tenebrixctl"), {QStringLiteral("gamma"), QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment())
+            .exitCode != 0)
+        GTEST_SKIP() << "this tenebrixctl cannot read display tables yet";
+    m_home = std::make_unique<Home>();
+    const Result listed = ctl({QStringLiteral("displays")}, env());
+    if (listed.err.contains("this build has no X11 display server"))
+        GTEST_SKIP() << "this build has no X11 display server";
+    ASSERT_EQ(listed.exitCode, 0) << listed.text();
+    m_displays = displays(env());
+    ASSERT_EQ(m_displays.size(), 2u) << "the test session connects DUMMY0 and DUMMY1";
+    ASSERT_EQ(ctl({QStringLiteral("reset")}, env()).exitCode, 0);
+    m_identity = effectTable({}, env());
+    ASSERT_EQ(m_identity.sampleCount, 256u);
+    for (std::uint32_t display : m_displays)
+        ASSERT_LT(tableDistance(shownTable(display, env()), m_identity), kTableTolerance);
+}
+
+void DisplayTest::TearDown()
+{
+    if (m_home)
+        ctl({QStringLiteral("reset")}, env());
+}
+
+} // namespace e2e
