@@ -126,21 +126,18 @@ TEST_F(ApplicationTest, FirstLaunchMakesAndShowsTheDefaultEffect)
 {
     m_home->writeSettings({{QStringLiteral("ApplyToColorProfile"), false}});
     launch();
-    ASSERT_TRUE(waitFor([&] {
-        const QVPlistDictionary stored = m_home->readSettings();
-        const auto effects = storedEffects();
-        return stored.value(QStringLiteral("EffectActive")).toBool() && effects.size() == 1
-            && effects.front()->name() == QStringLiteral("Default Effect");
-    })) << m_app->output().toStdString();
+    // The library is stored only once it changes; the global switch is stored at once.
+    ASSERT_TRUE(waitFor([&] { return m_home->readSettings().value(QStringLiteral("EffectActive")).toBool(); }))
+        << m_app->output().toStdString();
     EXPECT_EQ(listedStates(), (std::map<std::string, int>{{"Default Effect", 1}}));
     const Result status = ctl({QStringLiteral("status")}, env());
     EXPECT_EQ(status.exitCode, 0);
     EXPECT_NE(status.out.indexOf("effects are on"), -1) << status.text();
 
     // The default effect is on for both displays, so they show its table.
-    const QVGammaTable expected = [&] {
+    const QVGammaTable expected = [] {
         QVGammaTable table = QVGammaTable::identity();
-        storedEffects().front()->applyEffectOnGammaCurve(&table);
+        TXEffectGroup().applyEffectOnGammaCurve(&table);
         QVGammaTableClamp(&table);
         return table;
     }();
