@@ -267,9 +267,12 @@ void DisplayTest::SetUp()
         GTEST_SKIP() << "needs the test session (scripts/with-test-session)";
     if (!QFile::exists(binary("tenebrixctl")))
         GTEST_SKIP() << "tenebrixctl is not built";
-    if (run(binary("tenebrixctl"), {QStringLiteral("gamma"), QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment())
-            .exitCode != 0)
-        GTEST_SKIP() << "this tenebrixctl cannot read display tables yet";
+    const QByteArray commands =
+        run(binary("tenebrixctl"), {QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment()).out;
+    for (const char *command : {"\n  displays ", "\n  gamma ", "\n  apply ", "\n  reset "}) {
+        if (!commands.contains(command))
+            GTEST_SKIP() << "this tenebrixctl has no" << command + 2 << "command yet";
+    }
     m_home = std::make_unique<Home>();
     const Result listed = ctl({QStringLiteral("displays")}, env());
     if (listed.err.contains("this build has no X11 display server"))
