@@ -2,8 +2,11 @@
 #include "Ctl/EffectOptions.h"
 
 #include "ScreenGamma/QVColorProfile.h"
+#include "Screens/TXDisplayServer.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -71,10 +74,81 @@ int showProfile(const std::string &file, const std::string &format)
     return CtlExitOK;
 }
 
+bool parseDisplayID(const std::string &text, TXDisplayID *display)
+{
+    bool ok = false;
+    const qulonglong value = QString::fromStdString(text).toULongLong(&ok, 0);  // decimal or 0x…
+    if (!ok || value == 0 || value > 0xffffffffULL)
+        return false;
+    *display = static_cast<TXDisplayID>(value);
+    return true;
+}
+
+struct ExportOptions
+{
+    EffectOptions effect;
+    std::string display;
+    std::string output;
+};
+
+// The profile the screen controller writes for the display once the effect is shown: the
+// display's profile with our name, its base table and location, and the effect's table in "vcgt".
+int exportProfile(const ExportOptions &options)
+{
+    TXDisplayID display = 0;
+    if (!parseDisplayID(options.display, &display)) {
+        ctlError("not a display ID: " + options.display);
+        return CtlExitUsage;
+    }
+    std::string error;
+    const std::shared_ptr<TXEffectGroup> group = options.effect.makeGroup(&error);
+    if (!group) {
+        ctlError(error);
+        return CtlExitFailure;
+    }
+    TXDisplayServer &server = ctlDisplayServer();
+    const std::unique_ptr<QVColorProfile> current = QVColorProfile::createWithDisplayID(&server, display);
+    if (!current) {
+        ctlError("display " + options.display + " is not online (see 'tenebrixctl displays')");
+        return CtlExitFailure;
+    }
+    const QVGammaTable base = QVColorProfileGetBaseGammaTable(*current);
+    if (base.sampleCount == 0) {
+        ctlError("the profile of display " + options.display
+                 + " holds a damaged base table; Tenebrix Pro writes no profile for it");
+        return CtlExitFailure;
+    }
+    const std::unique_ptr<QVColorProfile> profile = current->createMutableCopy();
+    if (!profile) {
+        ctlError("the profile of display " + options.display + " cannot be copied");
+        return CtlExitFailure;
+    }
+    QVColorProfileSetName(profile.get(), "Tenebrix Pro");
+    QVColorProfileSetBaseProfileURL(profile.get(), QVColorProfileGetBaseProfileURL(*current));
+    QVColorProfileSetBaseGammaTable(profile.get(), base);
+
+    // An effect whose screens leave this display out shows the base table there.
+    QVGammaTable table = base;
+    const std::vector<std::uint32_t> screens = group->affectedScreenIDs();
+    if (screens.empty() || std::find(screens.begin(), screens.end(), display) != screens.end())
+        group->applyEffectOnGammaCurve(&table);
+    QVGammaTableClamp(&table);
+    QVColorProfileSetGammaTable(profile.get(), table);
+
+    const QString path = QFileInfo(QString::fromStdString(options.output)).absoluteFilePath();
+    QString writeError;
+    if (!QVColorProfileWriteToURL(*profile, QUrl::fromLocalFile(path), &writeError)) {
+        ctlError("cannot write " + options.output + ": " + writeError.toStdString());
+        return CtlExitFailure;
+    }
+    return CtlExitOK;
+}
+
 struct ProfileOptions
 {
     std::string showFile;
     std::string format = "text";
+    ExportOptions exporting;
 };
 
 const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
@@ -88,9 +162,18 @@ const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::func
         ->check(CLI::IsMember({"text", "json"}))
         ->capture_default_str();
 
-    run = [show] {
+    CLI::App *exporting = profile->add_subcommand(
+        "export", "Write the profile Tenebrix Pro would give a display showing the effect");
+    options.exporting.effect.addTo(exporting);
+    exporting->add_option("--display", options.exporting.display, "Display ID (decimal or 0x hexadecimal)")
+        ->required();
+    exporting->add_option("--output", options.exporting.output, "ICC profile file to write")->required();
+
+    run = [show, exporting] {
         if (show->parsed())
             return showProfile(options.showFile, options.format);
+        if (exporting->parsed())
+            return exportProfile(options.exporting);
         return static_cast<int>(CtlExitUsage);
     };
     return profile;

@@ -208,3 +208,96 @@ TEST_F(ProfileToolsTest, TenebrixctlShowsProfilesAsJsonThatReadsBackExactly)
         EXPECT_TRUE(refused.out.isEmpty());
     }
 }
+
+// tenebrixctl profile export over the simulated displays: the profile the screen controller
+// would write, checked through profile show and against tenebrixctl table.
+class ProfileExportTest : public ProfileToolsTest
+{
+protected:
+    ProcessResult ctl(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
+        environment.insert(QStringLiteral("TENEBRIX_SIMULATED_STATE"), m_dir.filePath(QStringLiteral("displays.state")));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TENEBRIXCTL_PATH), arguments);
+        ProcessResult result;
+        if (!process.waitForStarted() || !process.waitForFinished(120000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+};
+
+TEST_F(ProfileExportTest, ExportWritesTheEffectTableOverTheDisplayBase)
+{
+    const QString file = m_dir.filePath(QStringLiteral("export.icc"));
+    const QStringList effect = {QStringLiteral("--dim"), QStringLiteral("-0.4"), QStringLiteral("--tint-hue"),
+                                QStringLiteral("30"), QStringLiteral("--tint-vividness"), QStringLiteral("0.5")};
+    const ProcessResult exported = ctl(QStringList{QStringLiteral("profile"), QStringLiteral("export")} + effect
+                                       + QStringList{QStringLiteral("--display"), QStringLiteral("0x5E1A0001"),
+                                                     QStringLiteral("--output"), file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+
+    const ProcessResult shown = ctl({QStringLiteral("profile"), QStringLiteral("show"), file, QStringLiteral("--format"),
+                                     QStringLiteral("json")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const nlohmann::json profile = nlohmann::json::parse(shown.out.toStdString());
+    const ProcessResult tabled = ctl(QStringList{QStringLiteral("table")} + effect
+                                     + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(tabled.exitCode, 0) << tabled.err.toStdString();
+    const nlohmann::json table = nlohmann::json::parse(tabled.out.toStdString());
+
+    EXPECT_EQ(profile["name"], "Tenebrix Pro");
+    // A display without a profile of its own: the generated sRGB profile, identity base table.
+    const QVGammaTable identity = QVGammaTable::identity();
+    ASSERT_EQ(profile["baseTable"]["sampleCount"], 256);
+    ASSERT_EQ(profile["vcgt"]["sampleCount"], 256);
+    const char *names[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            EXPECT_EQ(float(profile["baseTable"][names[c]][i].get<double>()),
+                      float(std::lround(double(identity.channel(c)[i]) * 65535.0)) / 65535.0f);
+            const double effectEntry = table[names[c]][i].get<double>();
+            EXPECT_EQ(float(profile["vcgt"][names[c]][i].get<double>()),
+                      float(std::lround(double(float(effectEntry)) * 65535.0)) / 65535.0f)
+                << names[c] << " " << i;
+        }
+    }
+    // The display's profile has no file, so no base location is recorded: the file names itself.
+    EXPECT_EQ(profile["baseProfileURL"], QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toStdString());
+    auto written = QVColorProfile::createWithContentsOfFile(file);
+    ASSERT_NE(written, nullptr);
+    EXPECT_FALSE(written->hasTag(QVTagSignature("TX^u")));
+    EXPECT_EQ(int(written->copyData()->at(8)), 2);
+}
+
+TEST_F(ProfileExportTest, ExportRefusesBadDisplaysAndOutputs)
+{
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        const char *message;
+    };
+    const QString file = m_dir.filePath(QStringLiteral("refused.icc"));
+    const Case cases[] = {
+        {{QStringLiteral("--display"), QStringLiteral("0x1234"), QStringLiteral("--output"), file}, 1, "not online"},
+        {{QStringLiteral("--display"), QStringLiteral("screen"), QStringLiteral("--output"), file}, 2, "not a display ID"},
+        {{QStringLiteral("--display"), QStringLiteral("0x5E1A0001"), QStringLiteral("--output"),
+          m_dir.filePath(QStringLiteral("no/such/folder.icc"))}, 1, "cannot write"},
+        {{QStringLiteral("--display"), QStringLiteral("0x5E1A0001"), QStringLiteral("--output"), file,
+          QStringLiteral("--effect"), m_dir.filePath(QStringLiteral("missing.tenebrixeffect"))}, 1, "effect document"},
+        {{QStringLiteral("--display"), QStringLiteral("0x5E1A0001")}, 2, "--output"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = ctl(QStringList{QStringLiteral("profile"), QStringLiteral("export")} + c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
