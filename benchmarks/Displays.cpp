@@ -1,0 +1,78 @@
+// One gamma table written to a display and read back: on the X server when there is one (RandR
+// round trips), and on the simulated server for comparison.
+#include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#include "Platform/X11/TXX11DisplayServer.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QVGammaTable benchTable(int step)
+{
+    QVGammaTable table = QVGammaTable::identity();
+    const float scale = 0.5f + static_cast<float>(step % 64) / 128.0f;
+    for (std::uint32_t i = 0; i < table.sampleCount; ++i)
+        table.redTable[i] *= scale;
+    return table;
+}
+
+void writeAndRead(benchmark::State &state, TXDisplayServer &server)
+{
+    std::vector<TXDisplayID> displays;
+    if (!server.onlineDisplayList(&displays) || displays.empty()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const TXDisplayID display = displays.front();
+    int step = 0;
+    QVGammaTable read;
+    for (auto _ : state) {
+        server.setDisplayTransferByTable(display, benchTable(step++));
+        if (server.getDisplayTransferByTable(display, &read) != 0) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    server.setDisplayTransferByTable(display, QVGammaTable::identity());
+    state.counters["gammaSize"] = server.gammaSize(display);
+}
+
+void BM_X11TableWriteRead(benchmark::State &state)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY")) {
+        state.SkipWithError("no DISPLAY");
+        return;
+    }
+    QString error;
+    auto server = TXX11DisplayServer::open(QString(), &error);
+    if (!server) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    writeAndRead(state, *server);
+}
+BENCHMARK(BM_X11TableWriteRead);
+
+void BM_SimulatedTableWriteRead(benchmark::State &state)
+{
+    TXSimulatedDisplayServer server;
+    server.addDisplay({1, QStringLiteral("Bench"), static_cast<std::uint32_t>(state.range(0))});
+    writeAndRead(state, server);
+}
+BENCHMARK(BM_SimulatedTableWriteRead)->Arg(256)->Arg(1024);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

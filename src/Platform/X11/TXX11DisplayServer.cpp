@@ -1,0 +1,596 @@
+#include "Platform/X11/TXX11DisplayServer.h"
+
+#include "Platform/TXGammaRamp.h"
+#include "Platform/TXProfileGammaTable.h"
+#include "Platform/X11/TXColordClient.h"
+
+#include <QSocketNotifier>
+#include <QtDebug>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// Largest property read, in bytes (ICC profiles with big look-up tables reach a few megabytes).
+constexpr long kMaxPropertyBytes = 64L * 1024 * 1024;
+const QUuid kUuidNamespace{QStringLiteral("{2b8e4a1d-5c6f-4e37-9a0b-7d3e1f64c852}")};
+
+// Every Display* this process opened for a display server; Xlib's error handlers are
+// process-wide, so they look the connection up here and leave other connections to the handlers
+// that were there before.
+std::map<Display *, TXX11DisplayServer *> &servers()
+{
+    static std::map<Display *, TXX11DisplayServer *> map;
+    return map;
+}
+XErrorHandler g_previousErrorHandler = nullptr;
+XIOErrorHandler g_previousIOErrorHandler = nullptr;
+int g_errorCount = 0;
+
+int onXError(Display *display, XErrorEvent *event)
+{
+    if (servers().count(display)) {
+        // Requests on a CRTC or output that has just gone: expected while the layout changes.
+        ++g_errorCount;
+        return 0;
+    }
+    return g_previousErrorHandler ? g_previousErrorHandler(display, event) : 0;
+}
+
+int onXIOError(Display *display)
+{
+    auto it = servers().find(display);
+    if (it != servers().end()) {
+        it->second->connectionLost();
+        return 0;
+    }
+    return g_previousIOErrorHandler ? g_previousIOErrorHandler(display) : 0;
+}
+
+// Xlib ends the process when the I/O error handler returns, unless this per-connection handler
+// returns instead: the connection is then dead, and the server stops using it.
+void onXIOErrorExit(Display *, void *)
+{
+}
+
+void installHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    g_previousErrorHandler = XSetErrorHandler(onXError);
+    g_previousIOErrorHandler = XSetIOErrorHandler(onXIOError);
+}
+
+std::uint32_t fnv1a(const QByteArray &bytes)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : bytes) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash == 0 ? 1 : hash;
+}
+
+struct EdidFacts
+{
+    QString key;          // "edid:MMM:PPPP:SSSSSSSS"
+    QString monitorName;  // from the display-name descriptor, if any
+};
+
+std::optional<EdidFacts> parseEdid(const QByteArray &edid)
+{
+    static const unsigned char header[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+    if (edid.size() < 128 || memcmp(edid.constData(), header, 8) != 0)
+        return std::nullopt;
+    const auto *p = reinterpret_cast<const unsigned char *>(edid.constData());
+    const unsigned manufacturer = (p[8] << 8) | p[9];
+    const char letters[4] = {static_cast<char>('@' + ((manufacturer >> 10) & 0x1f)),
+                             static_cast<char>('@' + ((manufacturer >> 5) & 0x1f)),
+                             static_cast<char>('@' + (manufacturer & 0x1f)), 0};
+    const unsigned product = p[10] | (p[11] << 8);
+    const std::uint32_t serial = p[12] | (p[13] << 8) | (p[14] << 16) | (static_cast<std::uint32_t>(p[15]) << 24);
+    EdidFacts facts;
+    facts.key = QStringLiteral("edid:%1:%2:%3")
+                    .arg(QLatin1String(letters))
+                    .arg(product, 4, 16, QLatin1Char('0'))
+                    .arg(serial, 8, 16, QLatin1Char('0'));
+    for (int offset : {54, 72, 90, 108}) {
+        const unsigned char *d = p + offset;
+        if (d[0] == 0 && d[1] == 0 && d[3] == 0xfc) {
+            QByteArray name(reinterpret_cast<const char *>(d + 5), 13);
+            const qsizetype end = name.indexOf('\n');
+            if (end >= 0)
+                name.truncate(end);
+            facts.monitorName = QString::fromLatin1(name).trimmed();
+        }
+    }
+    return facts;
+}
+
+} // namespace
+
+struct TXX11DisplayServer::Output
+{
+    TXDisplayID id = 0;
+    QUuid uuid;
+    QString name;
+    QString monitorName;
+    RROutput output = 0;
+    RRCrtc crtc = 0;
+    Window root = 0;
+    int indexOnScreen = 0;
+    std::uint32_t gammaSize = 0;
+    RRMode mode = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    Rotation rotation = 0;
+};
+
+std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &displayName, QString *error)
+{
+    const QByteArray name = displayName.toLocal8Bit();
+    const QString shownName = displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName;
+    Display *display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!display) {
+        if (error)
+            *error = shownName.isEmpty()
+                ? QStringLiteral("cannot open the X display: DISPLAY is not set (use --display-server simulated "
+                                 "without a display server)")
+                : QStringLiteral("cannot open the X display \"%1\"").arg(shownName);
+        return nullptr;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor)
+        || major < 1 || (major == 1 && minor < 2)) {
+        XCloseDisplay(display);
+        if (error)
+            *error = QStringLiteral("the X display \"%1\" has no RandR 1.2 or later").arg(shownName);
+        return nullptr;
+    }
+    std::unique_ptr<TXX11DisplayServer> server(new TXX11DisplayServer(display));
+    server->m_randrEventBase = eventBase;
+    server->m_randrErrorBase = errorBase;
+    return server;
+}
+
+TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display), m_colord(new TXColordClient)
+{
+    installHandlers();
+    servers()[m_display] = this;
+    XSetIOErrorExitHandler(m_display, onXIOErrorExit, this);
+    m_iccAtom = XInternAtom(m_display, "_ICC_PROFILE", False);
+    for (int s = 0; s < ScreenCount(m_display); ++s)
+        XRRSelectInput(m_display, RootWindow(m_display, s),
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { processEvents(); });
+    refresh();
+    drainLater();
+}
+
+TXX11DisplayServer::~TXX11DisplayServer()
+{
+    delete m_notifier;
+    if (!m_disconnected) {
+        // A cursor we hid must not stay hidden.
+        while (m_cursorHidden > 0)
+            showCursor();
+        XCloseDisplay(m_display);
+    }
+    // A dead connection is left open: Xlib would try to talk to the server while closing it.
+    servers().erase(m_display);
+}
+
+bool TXX11DisplayServer::usable() const
+{
+    return !m_disconnected;
+}
+
+void TXX11DisplayServer::connectionLost()
+{
+    if (m_disconnected)
+        return;
+    m_disconnected = true;
+    qWarning("X display server connection lost (%s): displays can no longer be read or changed",
+             DisplayString(m_display));
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    m_outputs.clear();
+}
+
+bool TXX11DisplayServer::refresh()
+{
+    if (!usable())
+        return false;
+    std::vector<Output> found;
+    bool complete = true;
+    const Atom edidAtom = XInternAtom(m_display, RR_PROPERTY_RANDR_EDID, True);
+    for (int s = 0; s < ScreenCount(m_display) && usable(); ++s) {
+        const Window root = RootWindow(m_display, s);
+        XRRScreenResources *resources = XRRGetScreenResourcesCurrent(m_display, root);
+        if (!resources) {
+            complete = false;
+            continue;
+        }
+        int index = 0;
+        for (int o = 0; o < resources->noutput && usable(); ++o) {
+            XRROutputInfo *info = XRRGetOutputInfo(m_display, resources, resources->outputs[o]);
+            if (!info)
+                continue;
+            if (info->connection == RR_Connected && info->crtc) {
+                XRRCrtcInfo *crtc = XRRGetCrtcInfo(m_display, resources, info->crtc);
+                if (crtc && crtc->mode != None) {
+                    Output output;
+                    output.name = QString::fromLocal8Bit(info->name, info->nameLen);
+                    output.output = resources->outputs[o];
+                    output.crtc = info->crtc;
+                    output.root = root;
+                    output.indexOnScreen = index++;
+                    output.gammaSize = static_cast<std::uint32_t>(std::max(0, XRRGetCrtcGammaSize(m_display, info->crtc)));
+                    output.mode = crtc->mode;
+                    output.x = crtc->x;
+                    output.y = crtc->y;
+                    output.width = crtc->width;
+                    output.height = crtc->height;
+                    output.rotation = crtc->rotation;
+                    QString key = QStringLiteral("output:") + output.name;
+                    if (edidAtom != None) {
+                        Atom type = None;
+                        int format = 0;
+                        unsigned long count = 0, after = 0;
+                        unsigned char *data = nullptr;
+                        if (XRRGetOutputProperty(m_display, output.output, edidAtom, 0, 64, False, False,
+                                                 AnyPropertyType, &type, &format, &count, &after, &data)
+                                == Success
+                            && data && format == 8) {
+                            if (auto facts = parseEdid(QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)))) {
+                                key = facts->key;
+                                output.monitorName = facts->monitorName;
+                            }
+                        }
+                        if (data)
+                            XFree(data);
+                    }
+                    // Twins (same EDID without serial numbers) are told apart by their outputs.
+                    auto sameKey = [&](const Output &other) { return fnv1a(key.toUtf8()) == other.id; };
+                    if (std::any_of(found.begin(), found.end(), sameKey))
+                        key += QStringLiteral("/") + output.name;
+                    output.id = fnv1a(key.toUtf8());
+                    output.uuid = QUuid::createUuidV5(kUuidNamespace, key);
+                    found.push_back(output);
+                }
+                if (crtc)
+                    XRRFreeCrtcInfo(crtc);
+            }
+            XRRFreeOutputInfo(info);
+        }
+        XRRFreeScreenResources(resources);
+    }
+    if (!usable()) {
+        m_outputs.clear();
+        return false;
+    }
+    m_outputs = std::move(found);
+    return complete;
+}
+
+const TXX11DisplayServer::Output *TXX11DisplayServer::outputFor(TXDisplayID display, bool refreshIfUnknown)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Output &output : m_outputs) {
+            if (output.id == display)
+                return &output;
+        }
+        if (!refreshIfUnknown || pass == 1 || !refresh())
+            break;
+    }
+    return nullptr;
+}
+
+void TXX11DisplayServer::drainLater()
+{
+    // Replies may have brought events along that Xlib now holds, with nothing left on the socket to
+    // wake the notifier.
+    if (m_drainQueued || !usable() || XEventsQueued(m_display, QueuedAlready) == 0)
+        return;
+    m_drainQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drainQueued = false;
+            processEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void TXX11DisplayServer::processEvents()
+{
+    if (!usable())
+        return;
+    bool changed = false;
+    while (usable() && XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == m_randrEventBase + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&event);
+            changed = true;
+        } else if (event.type == m_randrEventBase + RRNotify) {
+            changed = true;
+        }
+    }
+    if (!changed || !usable())
+        return;
+
+    const std::vector<Output> before = m_outputs;
+    refresh();
+    std::vector<std::pair<TXDisplayID, std::uint32_t>> changes;
+    for (const Output &old : before) {
+        auto now = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const Output &o) { return o.id == old.id; });
+        if (now == m_outputs.end()) {
+            changes.emplace_back(old.id, Removed | Disabled);
+            continue;
+        }
+        std::uint32_t flags = 0;
+        if (now->mode != old.mode || now->width != old.width || now->height != old.height
+            || now->rotation != old.rotation || now->gammaSize != old.gammaSize)
+            flags |= SetMode;
+        if (now->x != old.x || now->y != old.y)
+            flags |= Moved;
+        if (flags)
+            changes.emplace_back(old.id, flags);
+    }
+    for (const Output &now : m_outputs) {
+        if (std::none_of(before.begin(), before.end(), [&](const Output &o) { return o.id == now.id; }))
+            changes.emplace_back(now.id, Added | Enabled);
+    }
+    for (const auto &[display, flags] : changes) {
+        // A callback may remove callbacks, its own included.
+        std::vector<int> ids;
+        for (const auto &[id, callback] : m_callbacks)
+            ids.push_back(id);
+        for (int id : ids) {
+            auto it = m_callbacks.find(id);
+            if (it == m_callbacks.end())
+                continue;
+            ReconfigurationCallback callback = it->second;
+            callback(display, flags);
+        }
+    }
+    drainLater();
+}
+
+bool TXX11DisplayServer::onlineDisplayList(std::vector<TXDisplayID> *displays)
+{
+    displays->clear();
+    if (!refresh())
+        return false;
+    for (const Output &output : m_outputs) {
+        if (displays->size() >= static_cast<size_t>(MaxDisplays))
+            break;
+        displays->push_back(output.id);
+    }
+    drainLater();
+    return true;
+}
+
+int TXX11DisplayServer::getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table)
+{
+    if (!usable())
+        return ErrorFailure;
+    const Output *output = outputFor(display, true);
+    if (!output)
+        return ErrorNoSuchDisplay;
+    XRRCrtcGamma *gamma = XRRGetCrtcGamma(m_display, output->crtc);
+    int result = ErrorFailure;
+    if (gamma && gamma->size > 0 && usable()) {
+        const auto size = static_cast<std::uint32_t>(gamma->size);
+        std::vector<double> ramp(size);
+        QVGammaTable read;
+        read.sampleCount = std::min(size, QVGammaTable::MaxSamples);
+        const unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
+        for (int c = 0; c < 3; ++c) {
+            for (std::uint32_t j = 0; j < size; ++j)
+                ramp[j] = channels[c][j] / 65535.0;
+            TXGammaRampSample(ramp.data(), size, read.channel(c), read.sampleCount);
+        }
+        *table = read;
+        result = 0;
+    }
+    if (gamma)
+        XRRFreeGamma(gamma);
+    drainLater();
+    return result;
+}
+
+void TXX11DisplayServer::setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table)
+{
+    if (!usable() || table.sampleCount == 0 || table.sampleCount > QVGammaTable::MaxSamples)
+        return;
+    const Output *output = outputFor(display, true);
+    if (!output || output->gammaSize == 0)
+        return;
+    XRRCrtcGamma *gamma = XRRAllocGamma(static_cast<int>(output->gammaSize));
+    if (!gamma)
+        return;
+    std::vector<double> ramp(output->gammaSize);
+    unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
+    for (int c = 0; c < 3; ++c) {
+        TXGammaRampExpand(table.channel(c), table.sampleCount, ramp.data(), output->gammaSize);
+        for (std::uint32_t j = 0; j < output->gammaSize; ++j) {
+            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
+            channels[c][j] = static_cast<unsigned short>(std::lround(v * 65535.0));
+        }
+    }
+    XRRSetCrtcGamma(m_display, output->crtc, gamma);
+    XRRFreeGamma(gamma);
+    if (usable())
+        XFlush(m_display);
+    drainLater();
+}
+
+void TXX11DisplayServer::restoreColorSyncSettings()
+{
+    if (!refresh())
+        return;
+    const std::vector<Output> outputs = m_outputs;
+    for (const Output &output : outputs) {
+        QVGammaTable table = QVGammaTable::identity();
+        const std::optional<QByteArray> profile = ownProfile(output);
+        if (profile && !TXGammaTableFromProfileData(*profile, &table))
+            table = QVGammaTable::identity();
+        setDisplayTransferByTable(output.id, table);
+    }
+}
+
+QString TXX11DisplayServer::displayName(TXDisplayID display)
+{
+    const Output *output = outputFor(display, true);
+    if (!output)
+        return {};
+    return output->monitorName.isEmpty() ? output->name
+                                         : QStringLiteral("%1 (%2)").arg(output->name, output->monitorName);
+}
+
+QString TXX11DisplayServer::outputName(TXDisplayID display)
+{
+    const Output *output = outputFor(display, true);
+    return output ? output->name : QString();
+}
+
+std::uint32_t TXX11DisplayServer::gammaSize(TXDisplayID display)
+{
+    const Output *output = outputFor(display, true);
+    return output ? output->gammaSize : 0;
+}
+
+QUuid TXX11DisplayServer::displayUUID(TXDisplayID display)
+{
+    const Output *output = outputFor(display, true);
+    return output ? output->uuid : QUuid();
+}
+
+std::optional<QByteArray> TXX11DisplayServer::outputProperty(const Output &output)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<QByteArray> result;
+    if (XRRGetOutputProperty(m_display, output.output, m_iccAtom, 0, kMaxPropertyBytes / 4, False, False,
+                             AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && usable() && type != None && format == 8 && count > 0 && data)
+        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return result;
+}
+
+std::optional<QByteArray> TXX11DisplayServer::rootProfile(const Output &output)
+{
+    const QByteArray name = output.indexOnScreen == 0 ? QByteArray("_ICC_PROFILE")
+                                                      : "_ICC_PROFILE_" + QByteArray::number(output.indexOnScreen);
+    const Atom atom = XInternAtom(m_display, name.constData(), True);
+    if (atom == None || !usable())
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<QByteArray> result;
+    if (XGetWindowProperty(m_display, output.root, atom, 0, kMaxPropertyBytes / 4, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data)
+            == Success
+        && usable() && type != None && format == 8 && count > 0 && data)
+        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return result;
+}
+
+std::optional<QByteArray> TXX11DisplayServer::ownProfile(const Output &output)
+{
+    if (auto fromColord = m_colord->defaultProfileData(output.name))
+        return fromColord;
+    if (auto fromOutput = outputProperty(output))
+        return fromOutput;
+    return rootProfile(output);
+}
+
+std::optional<QByteArray> TXX11DisplayServer::currentProfileData(TXDisplayID display)
+{
+    if (!usable())
+        return std::nullopt;
+    const Output *found = outputFor(display, true);
+    if (!found)
+        return std::nullopt;
+    const Output output = *found;
+    std::optional<QByteArray> profile = ownProfile(output);
+    drainLater();
+    return profile;
+}
+
+bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData)
+{
+    if (!usable())
+        return false;
+    const Output *output = outputFor(display, true);
+    if (!output)
+        return false;
+    if (iccData && (iccData->isEmpty() || iccData->size() > kMaxPropertyBytes))
+        return false;
+    const int errorsBefore = g_errorCount;
+    if (iccData)
+        XRRChangeOutputProperty(m_display, output->output, m_iccAtom, XA_CARDINAL, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(iccData->constData()),
+                                static_cast<int>(iccData->size()));
+    else
+        XRRDeleteOutputProperty(m_display, output->output, m_iccAtom);
+    if (usable())
+        XSync(m_display, False);
+    drainLater();
+    return usable() && g_errorCount == errorsBefore;
+}
+
+int TXX11DisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
+{
+    const int id = m_nextCallbackId++;
+    m_callbacks.emplace(id, std::move(callback));
+    return id;
+}
+
+void TXX11DisplayServer::removeReconfigurationCallback(int id)
+{
+    m_callbacks.erase(id);
+}
+
+void TXX11DisplayServer::hideCursor()
+{
+    if (!usable())
+        return;
+    for (int s = 0; s < ScreenCount(m_display); ++s)
+        XFixesHideCursor(m_display, RootWindow(m_display, s));
+    XFlush(m_display);
+    ++m_cursorHidden;
+}
+
+void TXX11DisplayServer::showCursor()
+{
+    if (!usable() || m_cursorHidden == 0)
+        return;
+    for (int s = 0; s < ScreenCount(m_display); ++s)
+        XFixesShowCursor(m_display, RootWindow(m_display, s));
+    XFlush(m_display);
+    --m_cursorHidden;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Screens/TXDisplayServer.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+class TXColordClient;
+struct _XDisplay;
+
+// The display server of an X11 session, through RandR: every connected output that drives a CRTC,
+// on every X screen, is one display (at most MaxDisplays, screens in order, outputs in the
+// server's order). Tables are interpolated to and from the CRTC's gamma ramp.
+//
+// Display IDs and UUIDs come from the output's EDID (manufacturer, product code and serial
+// number), else from the output's name: the key "edid:MMM:PPPP:SSSSSSSS" or "output:NAME" is
+// hashed with 32-bit FNV-1a (0 becomes 1); the UUID is the name-based (version 5) UUID of the
+// same key. Two outputs with the same key (twin monitors without serial numbers) are told apart
+// by adding the output name to the second one's key.
+//
+// A display's own profile is the colord device's default profile when colord runs, else the
+// output's _ICC_PROFILE property, else the root window's _ICC_PROFILE(_n) for its position.
+//
+// When the X server goes away, one line is logged; from then on reads fail and writes do nothing.
+class TXX11DisplayServer : public QObject, public TXDisplayServer
+{
+    Q_OBJECT
+public:
+    static constexpr int ErrorFailure = 1000;
+    static constexpr int ErrorNoSuchDisplay = 1001;
+
+    // Opens the named X display (empty: $DISPLAY); none, with a message in *error, when it cannot
+    // be opened or has no RandR 1.2.
+    static std::unique_ptr<TXX11DisplayServer> open(const QString &displayName, QString *error);
+    ~TXX11DisplayServer() override;
+
+    bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
+    int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) override;
+    void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) override;
+    void restoreColorSyncSettings() override;
+    QString displayName(TXDisplayID display) override;
+    std::uint32_t gammaSize(TXDisplayID display) override;
+    QUuid displayUUID(TXDisplayID display) override;
+    std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
+    bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
+    int addReconfigurationCallback(ReconfigurationCallback callback) override;
+    void removeReconfigurationCallback(int id) override;
+    void hideCursor() override;
+    void showCursor() override;
+
+    // Whether the X server has gone away.
+    bool isDisconnected() const { return m_disconnected; }
+    // The output's name (e.g. "DUMMY0"); empty for an unknown display.
+    QString outputName(TXDisplayID display);
+
+    // Used by the X error handlers.
+    void connectionLost();
+
+private:
+    struct Output;
+    explicit TXX11DisplayServer(_XDisplay *display);
+
+    bool refresh();
+    const Output *outputFor(TXDisplayID display, bool refreshIfUnknown);
+    void processEvents();
+    void drainLater();
+    std::optional<QByteArray> outputProperty(const Output &output);
+    std::optional<QByteArray> rootProfile(const Output &output);
+    std::optional<QByteArray> ownProfile(const Output &output);
+    bool usable() const;
+
+    _XDisplay *m_display;
+    bool m_disconnected = false;
+    bool m_drainQueued = false;
+    int m_randrEventBase = 0;
+    int m_randrErrorBase = 0;
+    unsigned long m_iccAtom = 0;
+    std::vector<Output> m_outputs;  // online displays, in list order
+    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<TXColordClient> m_colord;
+    std::map<int, ReconfigurationCallback> m_callbacks;
+    int m_nextCallbackId = 1;
+    int m_cursorHidden = 0;
+};

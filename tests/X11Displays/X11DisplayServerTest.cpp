@@ -1,0 +1,460 @@
+#include "Platform/TXDisplayServerFactory.h"
+#include "Platform/X11/TXX11DisplayServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <functional>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's macro would hide ::testing::Bool.
+#undef Bool
+
+namespace {
+
+#define REQUIRE_XORG()                                                                                         \
+    do {                                                                                                       \
+        if (!qEnvironmentVariableIsSet("TENEBRIX_TEST_XORG") || !qEnvironmentVariableIsSet("DISPLAY")) {     \
+            GTEST_SKIP() << "needs the test Xorg (scripts/with-test-session)";                                 \
+        }                                                                                                      \
+    } while (0)
+
+// Runs the event loop until the condition holds or the deadline passes; X events come from
+// another process, so the test has to let them arrive.
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QByteArray profileData(const std::function<float(int, float)> &curve = {})
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    if (curve) {
+        cmsToneCurve *curves[3];
+        for (int c = 0; c < 3; ++c) {
+            float values[256];
+            for (int i = 0; i < 256; ++i)
+                values[i] = curve(c, static_cast<float>(i) / 255.0f);
+            curves[c] = cmsBuildTabulatedToneCurveFloat(nullptr, 256, values);
+        }
+        cmsWriteTag(profile, cmsSigVcgtTag, curves);
+        for (cmsToneCurve *c : curves)
+            cmsFreeToneCurve(c);
+    }
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray data(static_cast<qsizetype>(size), '\0');
+    cmsSaveProfileToMem(profile, data.data(), &size);
+    cmsCloseProfile(profile);
+    return data;
+}
+
+QVGammaTable shapedTable(std::uint32_t count, const std::function<float(int, float)> &curve)
+{
+    QVGammaTable table;
+    table.sampleCount = count;
+    for (int c = 0; c < 3; ++c)
+        for (std::uint32_t i = 0; i < count; ++i)
+            table.channel(c)[i] = curve(c, static_cast<float>(i) / static_cast<float>(count - 1));
+    return table;
+}
+
+void expectTablesNear(const QVGammaTable &actual, const QVGammaTable &expected, double steps, const char *what)
+{
+    ASSERT_EQ(actual.sampleCount, expected.sampleCount) << what;
+    for (int c = 0; c < 3; ++c)
+        for (std::uint32_t i = 0; i < expected.sampleCount; ++i)
+            ASSERT_LE(std::abs(actual.channel(c)[i] - expected.channel(c)[i]) * 65535.0, steps)
+                << what << " channel " << c << " entry " << i;
+}
+
+std::uint32_t documentedId(const QByteArray &key)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : key) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash ? hash : 1;
+}
+
+class X11DisplayServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_XORG();
+        QString error;
+        m_server = TXX11DisplayServer::open(QString(), &error);
+        ASSERT_TRUE(m_server) << error.toStdString();
+        // The session connects DUMMY1 just before the tests start; give the server a moment.
+        waitFor([this] { return m_server->onlineDisplayList(&m_displays) && m_displays.size() == 2; }, 5000);
+        ASSERT_EQ(m_displays.size(), 2u) << "the test session connects DUMMY0 and DUMMY1";
+        m_dummy0 = m_displays[0];
+        m_dummy1 = m_displays[1];
+    }
+    void TearDown() override
+    {
+        if (!m_server)
+            return;
+        // Leave the session as the next test expects it.
+        for (TXDisplayID id : {m_dummy0, m_dummy1}) {
+            m_server->setCustomProfile(id, std::nullopt);
+            m_server->setDisplayTransferByTable(id, QVGammaTable::identity());
+        }
+    }
+
+    std::unique_ptr<TXX11DisplayServer> m_server;
+    std::vector<TXDisplayID> m_displays;
+    TXDisplayID m_dummy0 = 0;
+    TXDisplayID m_dummy1 = 0;
+};
+
+TEST_F(X11DisplayServer, ListsTheOutputsWithStableIdsNamesAndUuids)
+{
+    EXPECT_EQ(m_server->displayName(m_dummy0), QStringLiteral("DUMMY0"));
+    EXPECT_EQ(m_server->displayName(m_dummy1), QStringLiteral("DUMMY1"));
+    // The dummy outputs have no EDID: the ID is the documented hash of the output's name.
+    EXPECT_EQ(m_dummy0, documentedId("output:DUMMY0"));
+    EXPECT_EQ(m_dummy1, documentedId("output:DUMMY1"));
+    EXPECT_NE(m_dummy0, 0u);
+    EXPECT_NE(m_dummy0, m_dummy1);
+    EXPECT_FALSE(m_server->displayUUID(m_dummy0).isNull());
+    EXPECT_NE(m_server->displayUUID(m_dummy0), m_server->displayUUID(m_dummy1));
+    EXPECT_GE(m_server->gammaSize(m_dummy0), 2u);
+
+    // Another connection (another program) sees the same facts.
+    QString error;
+    auto other = TXX11DisplayServer::open(QString(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    std::vector<TXDisplayID> again;
+    ASSERT_TRUE(other->onlineDisplayList(&again));
+    EXPECT_EQ(again, m_displays);
+    EXPECT_EQ(other->displayUUID(m_dummy1), m_server->displayUUID(m_dummy1));
+
+    // Unknown IDs have nothing.
+    QVGammaTable table;
+    EXPECT_NE(m_server->getDisplayTransferByTable(12345, &table), 0);
+    EXPECT_TRUE(m_server->displayName(12345).isEmpty());
+    EXPECT_TRUE(m_server->displayUUID(12345).isNull());
+    EXPECT_EQ(m_server->gammaSize(12345), 0u);
+    m_server->setDisplayTransferByTable(12345, QVGammaTable::identity());
+}
+
+TEST_F(X11DisplayServer, TablesWrittenOnEachOutputReadBackThroughAnyConnection)
+{
+    const QVGammaTable dim = shapedTable(256, [](int c, float x) { return x * (0.3f + 0.2f * static_cast<float>(c)); });
+    const QVGammaTable inverted = shapedTable(256, [](int, float x) { return 1.0f - x; });
+    m_server->setDisplayTransferByTable(m_dummy0, dim);
+    m_server->setDisplayTransferByTable(m_dummy1, inverted);
+
+    QString error;
+    auto other = TXX11DisplayServer::open(QString(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    for (TXX11DisplayServer *server : {m_server.get(), other.get()}) {
+        QVGammaTable read;
+        ASSERT_EQ(server->getDisplayTransferByTable(m_dummy0, &read), 0);
+        expectTablesNear(read, dim, 1.0, "DUMMY0");
+        ASSERT_EQ(server->getDisplayTransferByTable(m_dummy1, &read), 0);
+        expectTablesNear(read, inverted, 1.0, "DUMMY1");
+    }
+
+    // Shorter tables are spread over the whole ramp; what comes back follows the same line.
+    m_server->setDisplayTransferByTable(m_dummy0, shapedTable(2, [](int, float x) { return 0.2f + 0.6f * x; }));
+    QVGammaTable read;
+    ASSERT_EQ(m_server->getDisplayTransferByTable(m_dummy0, &read), 0);
+    EXPECT_NEAR(read.redTable[0], 0.2f, 1.0 / 65535);
+    EXPECT_NEAR(read.greenTable[read.sampleCount - 1], 0.8f, 1.0 / 65535);
+    EXPECT_NEAR(read.blueTable[read.sampleCount / 2],
+                0.2f + 0.6f * static_cast<float>(read.sampleCount / 2) / static_cast<float>(read.sampleCount - 1), 2.0 / 65535);
+
+    // Out-of-range entries are clamped, not wrapped.
+    m_server->setDisplayTransferByTable(m_dummy1, shapedTable(256, [](int c, float x) { return c == 0 ? 2.0f : -1.0f; }));
+    ASSERT_EQ(m_server->getDisplayTransferByTable(m_dummy1, &read), 0);
+    EXPECT_EQ(read.redTable[17], 1.0f);
+    EXPECT_EQ(read.greenTable[17], 0.0f);
+}
+
+TEST_F(X11DisplayServer, CustomProfileIsTheOutputsIccProfileProperty)
+{
+    EXPECT_FALSE(m_server->currentProfileData(m_dummy0));
+    const QByteArray profile = profileData([](int, float x) { return x * 0.5f; });
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, profile));
+    EXPECT_EQ(m_server->currentProfileData(m_dummy0), profile);
+    EXPECT_FALSE(m_server->currentProfileData(m_dummy1));
+
+    // Another connection (another program) sees it too.
+    QString error;
+    auto other = TXX11DisplayServer::open(QString(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    EXPECT_EQ(other->currentProfileData(m_dummy0), profile);
+
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, std::nullopt));
+    EXPECT_FALSE(m_server->currentProfileData(m_dummy0));
+    // Removing what is not there is no failure; unknown displays are.
+    EXPECT_TRUE(m_server->setCustomProfile(m_dummy0, std::nullopt));
+    EXPECT_FALSE(m_server->setCustomProfile(12345, profile));
+}
+
+TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const QByteArray first = profileData([](int, float x) { return x * 0.25f; });
+    const QByteArray second = profileData([](int, float x) { return x * 0.75f; });
+    const Atom atom0 = XInternAtom(display, "_ICC_PROFILE", False);
+    const Atom atom1 = XInternAtom(display, "_ICC_PROFILE_1", False);
+    const Window root = DefaultRootWindow(display);
+    XChangeProperty(display, root, atom0, XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(first.constData()), static_cast<int>(first.size()));
+    XChangeProperty(display, root, atom1, XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(second.constData()), static_cast<int>(second.size()));
+    XSync(display, False);
+
+    EXPECT_EQ(m_server->currentProfileData(m_dummy0), first);
+    EXPECT_EQ(m_server->currentProfileData(m_dummy1), second);
+    // The output's own property comes first.
+    const QByteArray own = profileData();
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, own));
+    EXPECT_EQ(m_server->currentProfileData(m_dummy1), own);
+
+    XDeleteProperty(display, root, atom0);
+    XDeleteProperty(display, root, atom1);
+    XCloseDisplay(display);
+}
+
+TEST_F(X11DisplayServer, RestorePutsBackEachOutputsProfileTable)
+{
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, profileData([](int c, float x) { return c == 1 ? x * 0.5f : x; })));
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, QByteArray("not a profile")));
+    const QVGammaTable flat = shapedTable(256, [](int, float) { return 0.4f; });
+    m_server->setDisplayTransferByTable(m_dummy0, flat);
+    m_server->setDisplayTransferByTable(m_dummy1, flat);
+
+    m_server->restoreColorSyncSettings();
+
+    QVGammaTable read;
+    ASSERT_EQ(m_server->getDisplayTransferByTable(m_dummy0, &read), 0);
+    expectTablesNear(read, shapedTable(256, [](int c, float x) { return c == 1 ? x * 0.5f : x; }), 8.0, "DUMMY0");
+    // A damaged profile counts as none: the identity.
+    ASSERT_EQ(m_server->getDisplayTransferByTable(m_dummy1, &read), 0);
+    expectTablesNear(read, QVGammaTable::identity(), 1.0, "DUMMY1");
+}
+
+TEST_F(X11DisplayServer, ModeChangesAndReconnectsReachTheCallbacks)
+{
+    std::vector<std::pair<TXDisplayID, std::uint32_t>> events;
+    const int id = m_server->addReconfigurationCallback(
+        [&](TXDisplayID display, std::uint32_t flags) { events.emplace_back(display, flags); });
+    const auto sawEvent = [&](TXDisplayID display, std::uint32_t flag) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto &e) { return e.first == display && (e.second & flag); });
+    };
+
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--addmode", "DUMMY1", "800x600"}));
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "800x600"}));
+    EXPECT_TRUE(waitFor([&] { return sawEvent(m_dummy1, TXDisplayServer::SetMode); }));
+    EXPECT_FALSE(sawEvent(m_dummy0, TXDisplayServer::SetMode));
+
+    events.clear();
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
+    EXPECT_TRUE(waitFor([&] { return sawEvent(m_dummy1, TXDisplayServer::Removed); }));
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    EXPECT_EQ(displays, std::vector<TXDisplayID>{m_dummy0});
+    // A display that went away ignores writes and cannot be read.
+    m_server->setDisplayTransferByTable(m_dummy1, QVGammaTable::identity());
+    QVGammaTable table;
+    EXPECT_NE(m_server->getDisplayTransferByTable(m_dummy1, &table), 0);
+
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"}));
+    EXPECT_TRUE(waitFor([&] { return sawEvent(m_dummy1, TXDisplayServer::Added); }));
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    EXPECT_EQ(displays, m_displays) << "the same IDs after reconnecting";
+
+    m_server->removeReconfigurationCallback(id);
+    events.clear();
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "800x600"}));
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"}));
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(X11DisplayServer, CursorHideAndShowPair)
+{
+    // Nothing to observe but that the calls pair up and a hidden cursor comes back at the end.
+    m_server->hideCursor();
+    m_server->showCursor();
+    m_server->showCursor();
+    m_server->hideCursor();
+    m_server.reset();
+}
+
+TEST(X11DisplayServerOpen, FailsClearlyWithoutAnXServer)
+{
+    QString error;
+    EXPECT_FALSE(TXX11DisplayServer::open(QStringLiteral(":4999"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String(":4999"))) << error.toStdString();
+
+    const QByteArray saved = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    EXPECT_FALSE(TXDisplayServerFactory::create(QStringLiteral("x11"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("DISPLAY"))) << error.toStdString();
+    if (!saved.isEmpty())
+        qputenv("DISPLAY", saved);
+}
+
+// A private X server that the test can end.
+class PrivateXorg
+{
+public:
+    bool start()
+    {
+        for (int n = 140; n < 200; ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                m_name = QStringLiteral(":%1").arg(n);
+                break;
+            }
+        }
+        if (m_name.isEmpty())
+            return false;
+        m_process.start(QStringLiteral("Xorg"),
+                        {m_name, "-config", TENEBRIX_DUMMY_XORG_CONF, "-noreset", "-nolisten", "tcp", "-logfile",
+                         m_dir.path() + "/Xorg.log", "-configdir", m_dir.path() + "/conf.d"});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        return waitFor([this] {
+            Display *display = XOpenDisplay(m_name.toLocal8Bit().constData());
+            if (display)
+                XCloseDisplay(display);
+            return display != nullptr || m_process.state() == QProcess::NotRunning;
+        }, 20000) && m_process.state() == QProcess::Running;
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    ~PrivateXorg() { stop(); }
+    QString name() const { return m_name; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_name;
+};
+
+QStringList g_messages;
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+
+class X11ServerGoingAway : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(X11ServerGoingAway, IsLoggedOnceThenReadsFailAndWritesAreIgnored)
+{
+    REQUIRE_XORG();
+    const bool noticedByTheEventLoop = GetParam();
+    PrivateXorg xorg;
+    ASSERT_TRUE(xorg.start()) << "cannot start a private Xorg";
+    QString error;
+    auto server = TXX11DisplayServer::open(xorg.name(), &error);
+    ASSERT_TRUE(server) << error.toStdString();
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(server->onlineDisplayList(&displays));
+    ASSERT_FALSE(displays.empty());
+    const TXDisplayID display = displays.front();
+
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+    xorg.stop();
+    if (noticedByTheEventLoop) {
+        EXPECT_TRUE(waitFor([&] { return server->isDisconnected(); }));
+    }
+    // Either way, the next calls find the connection gone and carry on.
+    server->setDisplayTransferByTable(display, QVGammaTable::identity());
+    QVGammaTable table;
+    EXPECT_NE(server->getDisplayTransferByTable(display, &table), 0);
+    EXPECT_TRUE(server->isDisconnected());
+    EXPECT_FALSE(server->onlineDisplayList(&displays));
+    EXPECT_TRUE(displays.empty());
+    EXPECT_FALSE(server->currentProfileData(display));
+    EXPECT_FALSE(server->setCustomProfile(display, QByteArray("x")));
+    server->restoreColorSyncSettings();
+    server->hideCursor();
+    server->showCursor();
+    waitFor([] { return false; }, 200);
+    server.reset();
+    qInstallMessageHandler(previous);
+
+    const QStringList lost = g_messages.filter(QStringLiteral("connection lost"));
+    EXPECT_EQ(lost.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, X11ServerGoingAway, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ByTheEventLoop" : "ByTheNextCall");
+                         });
+
+TEST(TenebrixctlDisplays, ListsTheX11Outputs)
+{
+    REQUIRE_XORG();
+    QProcess process;
+    process.start(QStringLiteral(TENEBRIX_CTL_PATH), {"--display-server", "x11", "displays", "--format", "json"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    ASSERT_EQ(list.size(), 2);
+    QString error;
+    auto server = TXX11DisplayServer::open(QString(), &error);
+    ASSERT_TRUE(server);
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(server->onlineDisplayList(&displays));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject entry = list[i].toObject();
+        EXPECT_EQ(static_cast<TXDisplayID>(entry.value(QStringLiteral("id")).toDouble()), displays[i]);
+        EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), server->displayName(displays[i]));
+        EXPECT_EQ(static_cast<std::uint32_t>(entry.value(QStringLiteral("gammaSize")).toInt()), server->gammaSize(displays[i]));
+        EXPECT_EQ(QUuid::fromString(entry.value(QStringLiteral("uuid")).toString()), server->displayUUID(displays[i]));
+    }
+}
+
+} // namespace
