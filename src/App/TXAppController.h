@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Foundation/QVDate.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class GKHotKey;
+class QAction;
+class QMenu;
+class TXEffectGroup;
+class TXEffectListMenuManager;
+class TXEffectTimer;
+class TXStatusItem;
+
+// The adjustment hot keys, in registration order.
+enum class TXHotKeyAdjustment {
+    DimDarker,
+    DimBrighter,
+    TintLessVivid,
+    TintMoreVivid,
+    TintShiftLeft,
+    TintShiftRight,
+    ToggleInvert,
+    ToggleOverexposure,
+    ToggleHDTVLuminance,
+    CycleActiveEffects,
+};
+
+// The application's main controller: start-up and quit, the global switch, settings changes,
+// periodic re-application, the screen saver, the tray icon and its menu, the hot-key actions and
+// the schedule timers. Main thread only.
+class TXAppController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TXAppController(QObject *parent = nullptr);
+    ~TXAppController() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // A second start of the program, or the launcher, asks the running one to show itself.
+    void applicationShouldHandleReopen();
+
+    // The global switch.
+    bool effectActive() const;
+    void setEffectActive(bool active, bool saveState);
+    void toggleGlobalEffect();
+    std::shared_ptr<TXEffectGroup> currentEffect() const { return _globalEffect; }
+
+    void screenSaverDidStart();
+    void screenSaverDidStop();
+    // The colour profiles of the displays changed behind our back.
+    void colorSpaceDidChange() { updateEffect(); }
+
+    void initDefaults();
+    void defaultsDidChange();
+    void updateApplyTimer();
+    void updateEffect();
+    void updateStatusItem();
+    void updateStatusItemImage(bool active);
+
+    // Hot keys.
+    void updateHotKey();
+    void toggleSpecificEffectByHotKey(const std::shared_ptr<TXEffectGroup> &effect);
+    void performAdjustment(TXHotKeyAdjustment adjustment);  // one handler run
+    void _startHotKey(TXHotKeyAdjustment adjustment);
+    void _stopHotKey();
+    std::shared_ptr<TXEffectGroup> hotKeySelectedEffect();
+    // The hot key stored under a base name ("TXDimDarkerHotKey"), or none.
+    static std::shared_ptr<GKHotKey> hotKeyForBaseName(const QString &baseName);
+    static QString baseNameForAdjustment(TXHotKeyAdjustment adjustment);
+
+    // Schedules.
+    void refreshTimerActivationDeactivation();
+    void _updateActivationTimerForEffectGroup(const std::shared_ptr<TXEffectGroup> &group, QVDate date);
+    void _updateDeactivationTimerForEffectGroup(const std::shared_ptr<TXEffectGroup> &group, QVDate date);
+    // The timers carry their group; a group's pending timers keep it until they fire or are replaced.
+    void _timerActivation(TXEffectTimer &timer, const std::shared_ptr<TXEffectGroup> &group);
+    void _timerDeactivation(TXEffectTimer &timer, const std::shared_ptr<TXEffectGroup> &group);
+    QVOptionalDate activationTimerDate(const TXEffectGroup *group) const;
+    QVOptionalDate deactivationTimerDate(const TXEffectGroup *group) const;
+
+    // Menu and tray, for the shell and for tests.
+    QMenu *statusMenu() const { return _statusMenu.get(); }
+    QAction *statusActivateItem() const { return _statusActivateItem; }
+    bool hasStatusItem() const { return _statusItem != nullptr; }
+    bool hasContinuousApplyTimer() const { return _continuousApplyTimer != nullptr; }
+    bool isRepeatingHotKey() const { return _hotKeySelector.has_value(); }
+
+signals:
+    void effectStateChanged();
+    void quitRequested();
+
+private:
+    void _buildStatusMenu();
+    void _warnAboutConflictingApplication();
+    void _displayReconfigured(std::uint32_t flags);
+    void _showOverlay(const std::optional<QString> &message, std::optional<double> value,
+                      const std::shared_ptr<TXEffectGroup> &group);
+
+    std::shared_ptr<TXEffectGroup> _globalEffect;
+    std::shared_ptr<TXEffectGroup> _hotKeySelectedEffect;
+    std::shared_ptr<TXEffectTimer> _continuousApplyTimer;
+    std::map<const TXEffectGroup *, std::shared_ptr<TXEffectTimer>> _activationTimers;
+    std::map<const TXEffectGroup *, std::shared_ptr<TXEffectTimer>> _deactivationTimers;
+    std::unique_ptr<QMenu> _statusMenu;
+    QAction *_statusActivateItem = nullptr;
+    QAction *_statusEffectListSeparator = nullptr;
+    std::unique_ptr<TXEffectListMenuManager> _statusMenuScreenOptionManager;
+    std::unique_ptr<TXStatusItem> _statusItem;
+    bool _statusItemReady = false;
+    bool _observingScreenSaverStart = false;
+    bool _observingScreenSaverStop = false;
+    int _reconfigurationCallback = 0;
+    bool _launched = false;
+    bool _terminated = false;
+
+    // Hot-key repetition.
+    std::optional<TXHotKeyAdjustment> _hotKeySelector;
+    std::shared_ptr<TXEffectTimer> _hotKeyDelayTimer;
+    std::shared_ptr<TXEffectTimer> _hotKeyTimer;
+    bool _handlingHotKey = false;
+};

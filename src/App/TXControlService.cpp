@@ -1,0 +1,150 @@
+#include "App/TXControlService.h"
+
+#include "App/TXAppController.h"
+#include "Effects/TXEffectManager.h"
+#include "Foundation/QVClock.h"
+#include "Foundation/QVUserDefaults.h"
+#include "Screens/TXScreenManager.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QTimer>
+
+#include <unistd.h>
+
+QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &info)
+{
+    argument.beginStructure();
+    argument << info.identifier << info.name << info.state;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectInfo &info)
+{
+    argument.beginStructure();
+    argument >> info.identifier >> info.name >> info.state;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+const QString kUnknownEffect = QStringLiteral("org.tenebrix.Tenebrix.Error.UnknownEffect");
+} // namespace
+
+TXControlService::TXControlService(TXAppController *controller, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+{
+    qDBusRegisterMetaType<TXControlEffectInfo>();
+    qDBusRegisterMetaType<QList<TXControlEffectInfo>>();
+    connect(controller, &TXAppController::effectStateChanged, this, &TXControlService::EffectStateChanged);
+}
+
+bool TXControlService::registerObject(QDBusConnection connection, QString *error)
+{
+    if (!connection.registerObject(QString::fromLatin1(ObjectPath), this, QDBusConnection::ExportAllSlots |
+                                                                          QDBusConnection::ExportAllSignals)) {
+        if (error)
+            *error = connection.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+bool TXControlService::callerAllowed()
+{
+    if (!calledFromDBus())
+        return true;
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid())
+        return true;
+    sendErrorReply(kAccessDenied, QStringLiteral("Only the user who runs Tenebrix Pro may control it."));
+    return false;
+}
+
+QList<TXControlEffectInfo> TXControlService::ListEffects()
+{
+    QList<TXControlEffectInfo> effects;
+    if (!callerAllowed())
+        return effects;
+    for (const auto &group : TXEffectManager::sharedEffectManager().groups()) {
+        effects.append({group->identifier(), group->name(),
+                        TXScreenManager::sharedScreenManager().combinedStateForEffectGroup(*group)});
+    }
+    return effects;
+}
+
+void TXControlService::changeEffect(const QString &effect, Change change)
+{
+    if (!callerAllowed())
+        return;
+    TXEffectManager &library = TXEffectManager::sharedEffectManager();
+    std::shared_ptr<TXEffectGroup> group = library.groupWithIdentifier(effect);
+    if (!group) {
+        for (const auto &candidate : library.groups()) {
+            if (candidate->name() == effect) {
+                group = candidate;
+                break;
+            }
+        }
+    }
+    if (!group) {
+        sendErrorReply(kUnknownEffect, QStringLiteral("No effect is named or identified \"%1\".").arg(effect));
+        return;
+    }
+    TXScreenManager &screens = TXScreenManager::sharedScreenManager();
+    const QVDate now = QVClock::shared().now();
+    switch (change) {
+    case Change::Toggle: screens.toggleEffectGroup(group, TXTransitionManual, now); break;
+    case Change::Activate:
+        screens.activateEffectGroup(group, TXTransitionManual, now);
+        // As when toggled on: an effect switched on is meant to be seen.
+        if (!QVUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("EffectActive")))
+            QVUserDefaults::standardUserDefaults().setBool(QStringLiteral("EffectActive"), true);
+        break;
+    case Change::Deactivate: screens.deactivateEffectGroup(group, TXTransitionManual, now); break;
+    }
+}
+
+void TXControlService::ToggleEffect(const QString &effect)
+{
+    changeEffect(effect, Change::Toggle);
+}
+
+void TXControlService::ActivateEffect(const QString &effect)
+{
+    changeEffect(effect, Change::Activate);
+}
+
+void TXControlService::DeactivateEffect(const QString &effect)
+{
+    changeEffect(effect, Change::Deactivate);
+}
+
+void TXControlService::SetEffectActive(bool active)
+{
+    if (callerAllowed())
+        m_controller->setEffectActive(active, true);
+}
+
+bool TXControlService::IsEffectActive()
+{
+    return callerAllowed() && m_controller->effectActive();
+}
+
+void TXControlService::Quit()
+{
+    if (!callerAllowed())
+        return;
+    // Answer first: the quit sequence blocks until profiles are back, which may take seconds.
+    QTimer::singleShot(0, m_controller, [controller = m_controller] { emit controller->quitRequested(); });
+}
+
+void TXControlService::Reopen()
+{
+    if (callerAllowed())
+        m_controller->applicationShouldHandleReopen();
+}

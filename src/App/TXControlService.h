@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDBusArgument>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+class TXAppController;
+
+// One effect as the control interface lists it: identifier, name, combined state (-1, 0, 1).
+struct TXControlEffectInfo
+{
+    QString identifier;
+    QString name;
+    int state = 0;
+};
+Q_DECLARE_METATYPE(TXControlEffectInfo)
+QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &info);
+const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectInfo &info);
+
+// The application's control interface on the session bus (org.tenebrix.Tenebrix.Control at
+// /org/tenebrix/Tenebrix/Pro), for tenebrixctl and scripts. Only callers running as the same user
+// are served.
+class TXControlService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tenebrix.Tenebrix.Control")
+
+public:
+    static constexpr const char *ServiceName = "org.tenebrix.Tenebrix.Pro";
+    static constexpr const char *ObjectPath = "/org/tenebrix/Tenebrix/Pro";
+    static constexpr const char *InterfaceName = "org.tenebrix.Tenebrix.Control";
+
+    explicit TXControlService(TXAppController *controller, QObject *parent = nullptr);
+
+    // Registers the object (not the name) on the bus; false with a message on failure.
+    bool registerObject(QDBusConnection connection, QString *error);
+
+public slots:
+    QList<TXControlEffectInfo> ListEffects();
+    void ToggleEffect(const QString &effect);
+    void ActivateEffect(const QString &effect);
+    void DeactivateEffect(const QString &effect);
+    void SetEffectActive(bool active);
+    bool IsEffectActive();
+    void Quit();
+    void Reopen();
+
+signals:
+    void EffectStateChanged();
+
+private:
+    bool callerAllowed();
+    enum class Change { Toggle, Activate, Deactivate };
+    void changeEffect(const QString &effect, Change change);
+
+    TXAppController *m_controller;
+};

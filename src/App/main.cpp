@@ -1,0 +1,136 @@
+#include "App/TXAppController.h"
+#include "App/TXControlService.h"
+#include "App/TXSessionMonitor.h"
+#include "HotKeys/GKHotKeyCenter.h"
+#include "Platform/TXDisplayServerFactory.h"
+#include "Platform/X11/GKX11HotKeyGrabber.h"
+#include "Platform/X11/GKX11KeyboardLayout.h"
+#include "Preferences/TXOverlayController.h"
+#include "Screens/TXDisplayServer.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program through the normal quit, so the displays get
+// their own tables back.
+void installSignalHandlers(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        std::perror("socketpair");
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+bool wantsHelp(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tenebrix Pro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tenebrix Pro"));
+    QApplication::setApplicationVersion(QStringLiteral(TENEBRIX_VERSION));
+    QApplication::setOrganizationDomain(QStringLiteral("tenebrix.org"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tenebrix.Tenebrix.Pro"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments();
+    if (wantsHelp(arguments)) {
+        std::printf("Usage: tenebrix-pro [--display-server x11|simulated]\n"
+                    "Changes how your displays look through their gamma tables; see the tray menu.\n");
+        return 0;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        std::printf("Tenebrix Pro %s\n", TENEBRIX_VERSION);
+        return 0;
+    }
+
+    // One instance per session: a second start asks the running one to show itself.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        const auto reply = bus.interface()->registerService(QString::fromLatin1(TXControlService::ServiceName),
+                                                            QDBusConnectionInterface::DontQueueService,
+                                                            QDBusConnectionInterface::DontAllowReplacement);
+        if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+            QDBusMessage reopen = QDBusMessage::createMethodCall(
+                QString::fromLatin1(TXControlService::ServiceName), QString::fromLatin1(TXControlService::ObjectPath),
+                QString::fromLatin1(TXControlService::InterfaceName), QStringLiteral("Reopen"));
+            bus.call(reopen, QDBus::Block, 5000);
+            std::fprintf(stderr, "tenebrix-pro: already running; asked it to show itself.\n");
+            return 0;
+        }
+    } else {
+        std::fprintf(stderr, "tenebrix-pro: no session bus; running without the control interface.\n");
+    }
+
+    QString error;
+    std::unique_ptr<TXDisplayServer> displayServer = TXDisplayServerFactory::createShared(arguments, &error);
+    if (!displayServer) {
+        std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (TXDisplayServerFactory::chosenName(arguments) == QStringLiteral("x11")) {
+        GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
+        GKX11KeyboardLayout::install();
+    }
+    TXOverlayController::installFactory();
+    installSignalHandlers(app);
+
+    TXAppController controller;
+    TXSessionMonitor sessionMonitor;
+    QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStart, &controller,
+                     &TXAppController::screenSaverDidStart);
+    QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStop, &controller,
+                     &TXAppController::screenSaverDidStop);
+    QObject::connect(&sessionMonitor, &TXSessionMonitor::didWake, &controller,
+                     &TXAppController::refreshTimerActivationDeactivation);
+    QObject::connect(&sessionMonitor, &TXSessionMonitor::sessionDidBecomeActive, &controller,
+                     &TXAppController::refreshTimerActivationDeactivation);
+    QObject::connect(&controller, &TXAppController::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&app, &QApplication::aboutToQuit, &controller, &TXAppController::applicationWillTerminate);
+
+    TXControlService control(&controller);
+    if (bus.isConnected() && !control.registerObject(bus, &error))
+        std::fprintf(stderr, "tenebrix-pro: control interface unavailable: %s\n", qPrintable(error));
+
+    QTimer::singleShot(0, &controller, &TXAppController::applicationDidFinishLaunching);
+    const int status = app.exec();
+    controller.applicationWillTerminate();
+    TXDisplayServer::setShared(nullptr);
+    return status;
+}

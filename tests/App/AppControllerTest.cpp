@@ -1,0 +1,353 @@
+#include "TestEnvironment.h"
+
+#include "App/TXAppController.h"
+#include "Effects/TXEffectGroup.h"
+#include "Effects/TXEffectManager.h"
+#include "HotKeys/GKHotKeyCenter.h"
+#include "HotKeys/GKSimulatedHotKeyGrabber.h"
+#include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#include "ProfileManager/TXProfileManager.h"
+#include "Screens/TXOverlay.h"
+#include "Screens/TXScreenManager.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+
+namespace {
+
+constexpr TXDisplayID A = 11;
+constexpr TXDisplayID B = 22;
+constexpr std::uint64_t kCmdAlt = GKCommandKeyMask | GKAlternateKeyMask;
+
+class NoApplicator : public TXProfileApplicatorConnection
+{
+public:
+    void resume() override {}
+    void suspend() override {}
+    void applyProfileAtURL(const std::optional<QUrl> &, TXDisplayID, ReplyHandler reply, ErrorHandler) override
+    {
+        reply(true);
+    }
+};
+
+class InlineQueue : public TXTaskQueue
+{
+public:
+    void async(Task task) override { task(); }
+};
+
+QVDate paris(int day, int hour, int minute = 0)
+{
+    return QVDateFromQDateTime(QDateTime(QDate(2024, 6, day), QTime(hour, minute), QTimeZone("Europe/Paris")));
+}
+
+} // namespace
+
+class AppController : public EngineTest
+{
+protected:
+    struct OverlayEvent
+    {
+        TXDisplayID display;
+        QString title, message;
+        std::optional<double> value;
+    };
+
+    class RecordingOverlay : public TXOverlay
+    {
+    public:
+        RecordingOverlay(AppController *test, TXDisplayID display) : m_test(test), m_display(display) {}
+        void show(const QString &title, const QString &message, std::optional<double> value) override
+        {
+            m_test->m_overlays.push_back({m_display, title, message, value});
+        }
+        void close() override {}
+
+    private:
+        AppController *m_test;
+        TXDisplayID m_display;
+    };
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_server.addDisplay({A, QStringLiteral("A"), 256});
+        m_server.addDisplay({B, QStringLiteral("B"), 256});
+        TXDisplayServer::setShared(&m_server);
+        TXEffectManager::resetSharedEffectManager();
+        TXScreenManager::resetSharedScreenManager();
+        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<NoApplicator>(),
+                                                              std::make_unique<InlineQueue>(), [](double) {});
+        TXProfileManager::setShared(m_profileManager.get());
+        auto grabber = std::make_unique<GKSimulatedHotKeyGrabber>();
+        m_keys = grabber.get();
+        GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::move(grabber));
+        TXOverlay::setFactory([this](TXDisplayID d) { return std::make_unique<RecordingOverlay>(this, d); });
+        // Colour profiles are not what these tests look at.
+        m_defaults->setBool("ApplyToColorProfile", false);
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKSimulatedHotKeyGrabber>());
+        TXOverlay::setFactory({});
+        TXScreenManager::resetSharedScreenManager();
+        TXEffectManager::resetSharedEffectManager();
+        TXProfileManager::setShared(nullptr);
+        TXDisplayServer::setShared(nullptr);
+        EngineTest::TearDown();
+    }
+
+    void launch()
+    {
+        m_controller = std::make_unique<TXAppController>();
+        m_controller->applicationDidFinishLaunching();
+    }
+
+    TXEffectManager &library() { return TXEffectManager::sharedEffectManager(); }
+    TXScreenManager &screens() { return TXScreenManager::sharedScreenManager(); }
+
+    QVGammaTable expected(const TXEffectGroup &group)
+    {
+        QVGammaTable table = QVGammaTable::identity(256);
+        group.applyEffectOnGammaCurve(&table);
+        QVGammaTableClamp(&table);
+        return table;
+    }
+
+    void setAdjustmentKey(TXHotKeyAdjustment adjustment, std::uint16_t code, std::uint64_t flags = kCmdAlt)
+    {
+        const QString base = TXAppController::baseNameForAdjustment(adjustment);
+        m_defaults->setInteger(base + "Code", code);
+        m_defaults->setInteger(base + "Modififers", static_cast<qint64>(flags));
+    }
+
+    void tap(std::uint16_t code, std::uint64_t flags = kCmdAlt)
+    {
+        m_keys->press(code, flags);
+        m_keys->release(code, flags);
+    }
+
+    TXSimulatedDisplayServer m_server;
+    std::unique_ptr<TXProfileManager> m_profileManager;
+    GKSimulatedHotKeyGrabber *m_keys = nullptr;
+    std::unique_ptr<TXAppController> m_controller;
+    std::vector<OverlayEvent> m_overlays;
+};
+
+TEST_F(AppController, FirstLaunchActivatesTheDefaultEffectAndStoresTheSwitch)
+{
+    launch();
+    ASSERT_EQ(library().groups().size(), 1u);
+    const auto &effect = *library().groups().front();
+    EXPECT_EQ(effect.name(), QStringLiteral("Default Effect"));
+    EXPECT_TRUE(m_defaults->boolForKey("EffectActive"));
+    EXPECT_TRUE(m_controller->effectActive());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(effect), 1);
+    EXPECT_EQ(m_controller->statusActivateItem()->text(), QStringLiteral("Deactivate Tenebrix"));
+    EXPECT_TRUE(m_controller->hasContinuousApplyTimer());
+
+    m_controller->toggleGlobalEffect();
+    EXPECT_FALSE(m_defaults->boolForKey("EffectActive"));
+    EXPECT_EQ(m_server.shownTable(A), QVGammaTable::identity(256));
+    EXPECT_FALSE(m_controller->hasContinuousApplyTimer());
+    m_controller->toggleGlobalEffect();
+    EXPECT_TRUE(m_defaults->boolForKey("EffectActive"));
+}
+
+TEST_F(AppController, LaunchWithoutActivateAtLaunchFollowsTheStoredSwitch)
+{
+    m_defaults->setBool("ActivateAtLaunch", false);
+    m_defaults->setBool("EffectActive", true);
+    auto group = library().groups().front();
+    group->dimEffect()->setLevel(-0.5f);
+    screens()._rememberEffectGroup(*group, true, kStart, {});
+    ASSERT_TRUE(m_defaults->synchronize());
+    launch();
+    m_clock.runUntilIdle(2.0);
+    EXPECT_TRUE(m_controller->effectActive());
+    EXPECT_EQ(m_server.shownTable(A), expected(*group)) << "the remembered effect comes back";
+}
+
+TEST_F(AppController, ScreenSaverPausesTheEffectWithoutSaving)
+{
+    launch();
+    m_controller->screenSaverDidStart();  // setting off: nothing happens
+    EXPECT_TRUE(m_controller->effectActive());
+    m_defaults->setBool("TXDeactivateForScreenSaver", true);
+    m_controller->screenSaverDidStart();
+    EXPECT_FALSE(m_controller->effectActive());
+    EXPECT_TRUE(m_defaults->boolForKey("EffectActive"));
+    m_controller->screenSaverDidStop();
+    EXPECT_TRUE(m_controller->effectActive());
+
+    m_controller->setEffectActive(false, true);
+    m_controller->screenSaverDidStart();
+    m_controller->screenSaverDidStop();
+    EXPECT_FALSE(m_controller->effectActive()) << "with the effect off, the screen saver changes nothing";
+}
+
+TEST_F(AppController, DimHotKeyStepsToTheLimitAndShowsTheLevel)
+{
+    auto group = library().groups().front();
+    group->dimEffect()->setLevel(-0.78f);
+    setAdjustmentKey(TXHotKeyAdjustment::DimDarker, 2 /* D */);
+    setAdjustmentKey(TXHotKeyAdjustment::DimBrighter, 2, kCmdAlt | GKShiftKeyMask);
+    launch();
+    m_overlays.clear();
+    tap(2);
+    EXPECT_FLOAT_EQ(group->dimEffect()->level(), -0.8f);
+    ASSERT_EQ(m_overlays.size(), 2u);  // both displays show the effect
+    EXPECT_EQ(m_overlays[0].message, QStringLiteral("Dimming"));
+    EXPECT_NEAR(*m_overlays[0].value, 0.0, 1e-6);
+    EXPECT_EQ(m_overlays[0].title, group->name());
+    EXPECT_EQ(m_server.shownTable(A), expected(*group));
+    tap(2);
+    EXPECT_FLOAT_EQ(group->dimEffect()->level(), -0.8f);
+
+    group->dimEffect()->setLevel(-0.03f);
+    m_overlays.clear();
+    tap(2, kCmdAlt | GKShiftKeyMask);
+    EXPECT_EQ(group->dimEffect()->level(), 0.0f);
+    EXPECT_FALSE(group->dimEffect()->isSelected());
+    EXPECT_EQ(m_overlays.at(0).value, 1.0);
+}
+
+TEST_F(AppController, TintAndToggleHotKeys)
+{
+    auto group = library().groups().front();
+    setAdjustmentKey(TXHotKeyAdjustment::TintMoreVivid, 9 /* V */);
+    setAdjustmentKey(TXHotKeyAdjustment::TintShiftRight, 124 /* right arrow */);
+    setAdjustmentKey(TXHotKeyAdjustment::ToggleInvert, 34 /* I */);
+    launch();
+    tap(9);
+    EXPECT_FLOAT_EQ(group->colorFilterEffect()->vividness(), 0.05f);
+    EXPECT_TRUE(group->colorFilterEffect()->isSelected());
+    group->colorFilterEffect()->setHue(179.0f);
+    m_overlays.clear();
+    tap(124);
+    EXPECT_EQ(group->colorFilterEffect()->hue(), -179.0f);
+    EXPECT_DOUBLE_EQ(*m_overlays.at(0).value, -179.0 / 360.0 + 0.5);
+    m_overlays.clear();
+    tap(34);
+    EXPECT_TRUE(group->invertEffect()->isSelected());
+    EXPECT_EQ(m_overlays.at(0).message, QStringLiteral("Invert Screen On"));
+    EXPECT_FALSE(m_overlays.at(0).value.has_value());
+}
+
+TEST_F(AppController, HeldAdjustmentRepeatsAfterADelay)
+{
+    auto group = library().groups().front();
+    setAdjustmentKey(TXHotKeyAdjustment::ToggleInvert, 34);
+    launch();
+    m_keys->press(34, kCmdAlt);
+    EXPECT_TRUE(group->invertEffect()->isSelected());  // at once
+    m_clock.advance(0.29);
+    EXPECT_TRUE(group->invertEffect()->isSelected());
+    m_clock.advance(0.02);  // 0.3 s: again
+    EXPECT_FALSE(group->invertEffect()->isSelected());
+    m_clock.advance(0.1);  // then every 0.1 s
+    EXPECT_TRUE(group->invertEffect()->isSelected());
+    m_keys->press(34, kCmdAlt);  // the keyboard's own repeat does not add steps
+    EXPECT_TRUE(group->invertEffect()->isSelected());
+    m_keys->release(34, kCmdAlt);
+    EXPECT_FALSE(m_controller->isRepeatingHotKey());
+    m_clock.advance(1.0);
+    EXPECT_TRUE(group->invertEffect()->isSelected());
+}
+
+TEST_F(AppController, EffectHotKeyTogglesAndWinsOverAnAdjustmentKey)
+{
+    auto group = library().groups().front();
+    group->setAffectedScreenIDs({A, B});
+    group->setHotKey(GKHotKey::hotKeyWithKeyCode(2, kCmdAlt));
+    setAdjustmentKey(TXHotKeyAdjustment::DimDarker, 2);
+    m_defaults->setBool("ActivateAtLaunch", false);
+    launch();
+    ASSERT_FALSE(m_controller->effectActive());
+    // On for one of its two displays: mixed.
+    screens()._rememberEffectGroup(*group, false, kStart, QVPlistArray{qint64(B)});
+    ASSERT_EQ(screens().combinedStateForEffectGroup(*group), -1);
+    m_overlays.clear();
+    tap(2);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 1);
+    EXPECT_TRUE(m_defaults->boolForKey("EffectActive"));
+    EXPECT_TRUE(m_controller->effectActive()) << "the global switch follows the stored setting";
+    EXPECT_EQ(group->dimEffect()->level(), 0.0f) << "the adjustment key with the same combination stays silent";
+    ASSERT_FALSE(m_overlays.empty());
+    EXPECT_EQ(m_overlays.back().message, QStringLiteral("Effect On"));
+    tap(2);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 0);
+}
+
+TEST_F(AppController, CycleMovesThroughTheActiveEffects)
+{
+    auto e1 = library().groups().front();
+    auto e2 = library().addNewGroup();
+    e2->setAffectedScreenIDs({B});
+    setAdjustmentKey(TXHotKeyAdjustment::CycleActiveEffects, 8 /* C */);
+    setAdjustmentKey(TXHotKeyAdjustment::DimDarker, 2);
+    launch();
+    screens().activateEffectGroup(e2, TXTransitionNone, m_clock.now());
+    ASSERT_EQ(screens().activeEffectGroups(), (std::vector<std::shared_ptr<TXEffectGroup>>{e1, e2}));
+    EXPECT_EQ(m_controller->hotKeySelectedEffect(), e1);
+    tap(8);
+    EXPECT_EQ(m_controller->hotKeySelectedEffect(), e2);
+    tap(2);
+    EXPECT_LT(e2->dimEffect()->level(), 0.0f);
+    EXPECT_EQ(e1->dimEffect()->level(), 0.0f);
+    tap(8);
+    EXPECT_EQ(m_controller->hotKeySelectedEffect(), e1);
+}
+
+TEST_F(AppController, ScheduleTimersFireAndReArm)
+{
+    m_clock.advance(paris(21, 12) - m_clock.now());
+    auto group = library().groups().front();
+    group->dimEffect()->setLevel(-0.5f);
+    group->setActivationTimerKind(TXTimerKindTime);
+    group->setActivationTime({21, 0});
+    group->setDeactivationTimerKind(TXTimerKindTime);
+    group->setDeactivationTime({7, 0});
+    launch();
+    screens().deactivateEffectGroup(group, TXTransitionNone, m_clock.now());
+    EXPECT_EQ(m_controller->activationTimerDate(group.get()), paris(21, 21));
+    EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(22, 7) + 0.00001);
+
+    m_clock.advance(paris(21, 21) - m_clock.now());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 1);
+    m_clock.advance(group->timerTransitionDuration() + 0.1);
+    EXPECT_EQ(m_server.shownTable(A), expected(*group));
+    EXPECT_EQ(m_controller->activationTimerDate(group.get()), paris(22, 21));
+
+    m_clock.advance(paris(22, 7, 1) - m_clock.now());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 0);
+    EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(23, 7) + 0.00001);
+}
+
+TEST_F(AppController, QuitGivesEveryDisplayItsOwnTableBack)
+{
+    auto group = library().groups().front();
+    group->invertEffect()->setSelected(true);
+    launch();
+    ASSERT_NE(m_server.shownTable(A), QVGammaTable::identity(256));
+    m_controller->applicationWillTerminate();
+    EXPECT_EQ(m_server.shownTable(A), QVGammaTable::identity(256));
+    EXPECT_EQ(m_server.shownTable(B), QVGammaTable::identity(256));
+    EXPECT_GE(m_server.restoreCount(), 1);
+}
+
+TEST_F(AppController, DisplayModeChangeRedrawsNowAndJustAfter)
+{
+    launch();
+    m_server.clearWrites();
+    m_server.postReconfiguration(A, TXDisplayServer::SetMode);
+    const size_t now = m_server.writes().size();
+    EXPECT_GT(now, 0u);
+    m_clock.advance(0.06);
+    EXPECT_EQ(m_server.writes().size(), 2 * now);
+    m_server.postReconfiguration(A, TXDisplayServer::Added);
+    EXPECT_EQ(m_server.writes().size(), 2 * now) << "adding a display does not go this way";
+}
