@@ -175,6 +175,12 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
                        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { processEvents(); });
+    // One full probe at start: the cached state that later reads use may predate outputs that
+    // were connected since the server last looked.
+    for (int s = 0; s < ScreenCount(m_display); ++s) {
+        if (XRRScreenResources *probed = XRRGetScreenResources(m_display, RootWindow(m_display, s)))
+            XRRFreeScreenResources(probed);
+    }
     refresh();
     drainLater();
 }
@@ -560,7 +566,9 @@ bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::option
     if (usable())
         XSync(m_display, False);
     drainLater();
-    return usable() && g_errorCount == errorsBefore;
+    // Deleting a property the output does not have is refused by the server, yet the output then
+    // has no custom profile, as asked.
+    return usable() && (!iccData || g_errorCount == errorsBefore);
 }
 
 int TXX11DisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
