@@ -33,6 +33,8 @@ public:
                                | Qt::X11BypassWindowManagerHint)
     {
         setObjectName(QStringLiteral("Overlay"));
+        // Named so screen readers and window tools can tell it apart from the tray menu.
+        setWindowTitle(QStringLiteral("Tenebrix Pro Overlay"));
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 using namespace e2e;
 
 namespace {
@@ -92,7 +94,9 @@ protected:
     std::vector<std::shared_ptr<TXEffectGroup>> storedEffects() const
     {
         std::vector<std::shared_ptr<TXEffectGroup>> effects;
-        for (const QVPlistValue &value : m_home->readSettings().value(QStringLiteral("TXEffectGroups")).toArray())
+        // Held in a variable: the array is a reference into the value and must outlive the loop.
+        const QVPlistValue library = m_home->readSettings().value(QStringLiteral("TXEffectGroups"));
+        for (const QVPlistValue &value : library.toArray())
             effects.push_back(std::make_shared<TXEffectGroup>(value.toDictionary(), false));
         return effects;
     }
@@ -201,8 +205,7 @@ TEST_F(ApplicationTest, EffectsChangedOverTheBusChangeTheDisplays)
     quitAndCheckRestored();
 }
 
-// Disabled until the hot key reaches the application on the test server; tracked in the issue notes.
-TEST_F(ApplicationTest, DISABLED_DimHotKeyStepsTheActiveEffect)
+TEST_F(ApplicationTest, DimHotKeyStepsTheActiveEffect)
 {
     const auto dim = makeEffect(QStringLiteral("Dim"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.2f); });
     QVPlistDictionary stored = settings({dim}, dim);
@@ -215,6 +218,22 @@ TEST_F(ApplicationTest, DISABLED_DimHotKeyStepsTheActiveEffect)
 
     const Result key = run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+d")}, env());
     ASSERT_EQ(key.exitCode, 0) << key.text();
+    // The overlay comes up centred on a display the effect covers.
+    const auto monitors = monitorRects(env());
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto &window : visibleWindows(QStringLiteral("Tenebrix Pro Overlay"), env())) {
+                for (const auto &monitor : monitors) {
+                    if (std::abs(2 * window[0] + window[2] - (2 * monitor[0] + monitor[2])) <= 2
+                        && std::abs(2 * window[1] + window[3] - (2 * monitor[1] + monitor[3])) <= 2)
+                        return true;
+                }
+            }
+            return false;
+        },
+        5))
+        << "no overlay centred on a display";
     float level = 0;
     EXPECT_TRUE(waitFor([&] {
         const auto effects = storedEffects();
@@ -229,21 +248,26 @@ TEST_F(ApplicationTest, DISABLED_DimHotKeyStepsTheActiveEffect)
     quitAndCheckRestored();
 }
 
-// Waits for the next minute to come: the slowest test of the suite (up to about 70 s).
-// Disabled until it passes on the test server; tracked in the issue notes.
-TEST_F(ApplicationTest, DISABLED_ScheduledActivationFires)
+// Waits for the next whole minute at least 15 s away: the slowest test of the suite (up to 75 s).
+TEST_F(ApplicationTest, ScheduledActivationFires)
 {
-    const QDateTime next = QDateTime::currentDateTimeUtc().addSecs(60);
+    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(75);
+    at.setTime(QTime(at.time().hour(), at.time().minute()));
+    const QDateTime off = at.addSecs(30 * 60);
     const auto evening = makeEffect(QStringLiteral("Evening"), [&](TXEffectGroup &g) {
         g.invertEffect()->setSelected(true);
         g.setActivationTimerKind(TXTimerKindTime);
-        g.setActivationTime({next.time().hour(), next.time().minute()});
+        g.setActivationTime({at.time().hour(), at.time().minute()});
+        // Without an end the last activation (yesterday) would already hold at launch.
+        g.setDeactivationTimerKind(TXTimerKindTime);
+        g.setDeactivationTime({off.time().hour(), off.time().minute()});
     });
     m_home->writeSettings(settings({evening}));
     launch();
     EXPECT_TRUE(displaysShow(m_identity, m_identity));
     const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
     EXPECT_TRUE(displaysShow(inverted, inverted, 90)) << m_app->output().toStdString();
+    EXPECT_GE(QDateTime::currentDateTimeUtc(), at);
     EXPECT_EQ(listedStates()["Evening"], 1);
     quitAndCheckRestored();
 }
@@ -273,21 +297,18 @@ protected:
         ApplicationTest::TearDown();
     }
 
+    // Only Tenebrix Pro's own programs may ask it to stop over the bus, so signal it instead.
     static void stopApplicator()
     {
-        if (!busNameOwned(kApplicator))
+        const qint64 pid = busNameOwnerPid(kApplicator);
+        if (pid <= 0)
             return;
-        QDBusConnection::sessionBus().call(
-            QDBusMessage::createMethodCall(kApplicator, QStringLiteral("/org/tenebrix/Tenebrix/ProfileApplicator"),
-                                           QStringLiteral("org.tenebrix.Tenebrix.ProfileApplicatorProtocol"),
-                                           QStringLiteral("terminate")),
-            QDBus::Block, 5000);
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
         EXPECT_TRUE(waitFor([] { return !busNameOwned(kApplicator); }, 10));
     }
 };
 
-// Disabled until it passes on the test server; tracked in the issue notes.
-TEST_F(ApplicationProfileTest, DISABLED_ProfilesFollowTheEffectAndGoAtQuit)
+TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
 {
     const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
     QVPlistDictionary stored = settings({night}, night);
@@ -297,22 +318,32 @@ TEST_F(ApplicationProfileTest, DISABLED_ProfilesFollowTheEffectAndGoAtQuit)
     const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
     EXPECT_TRUE(displaysShow(inverted, inverted));
 
-    // Once the fades have ended each display gets its profile (the application re-applies every
+    // Once the fades have ended each output gets its profile (the application re-applies every
     // few seconds, so allow for that).
+    const auto profilesSet = [&] {
+        return outputPropertySet(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), env())
+            && outputPropertySet(QStringLiteral("DUMMY1"), QStringLiteral("_ICC_PROFILE"), env());
+    };
     EXPECT_TRUE(waitFor(
         [&] {
-            return rootPropertySet(QStringLiteral("_ICC_PROFILE"), env())
-                && rootPropertySet(QStringLiteral("_ICC_PROFILE_1"), env())
+            return profilesSet()
                 && QDir(m_home->profilesFolder()).entryList({QStringLiteral("*.icc")}, QDir::Files).size() == 2;
         },
         30))
         << m_app->output().toStdString();
+    // The files are ICC profiles our own reader takes.
+    for (const QString &file : QDir(m_home->profilesFolder()).entryList({QStringLiteral("*.icc")}, QDir::Files)) {
+        const Result shown = ctl({QStringLiteral("profile"), QStringLiteral("show"),
+                                  m_home->profilesFolder() + QLatin1Char('/') + file},
+                                 env());
+        EXPECT_EQ(shown.exitCode, 0) << shown.text();
+    }
     // The tables did not move while profiles were set.
     EXPECT_TRUE(displaysShow(inverted, inverted, 1));
 
     quitAndCheckRestored();
-    EXPECT_FALSE(rootPropertySet(QStringLiteral("_ICC_PROFILE"), env()));
-    EXPECT_FALSE(rootPropertySet(QStringLiteral("_ICC_PROFILE_1"), env()));
+    EXPECT_FALSE(outputPropertySet(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), env()));
+    EXPECT_FALSE(outputPropertySet(QStringLiteral("DUMMY1"), QStringLiteral("_ICC_PROFILE"), env()));
 }
 
 } // namespace

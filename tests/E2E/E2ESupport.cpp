@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <limits>
+#include <map>
 
 namespace e2e {
 
@@ -211,6 +214,65 @@ bool rootPropertySet(const QString &property, const QProcessEnvironment &environ
     const Result result = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), property},
                               environment);
     return result.exitCode == 0 && result.out.contains(" = ");
+}
+
+bool outputPropertySet(const QString &output, const QString &property, const QProcessEnvironment &environment)
+{
+    const Result result = run(QStringLiteral("xrandr"), {QStringLiteral("--prop")}, environment);
+    bool inOutput = false;
+    for (const QByteArray &line : result.out.split('\n')) {
+        if (!line.startsWith('\t') && !line.startsWith(' '))
+            inOutput = line.startsWith(output.toLatin1() + ' ');
+        else if (inOutput && line.trimmed().startsWith(property.toLatin1() + ':'))
+            return true;
+    }
+    return false;
+}
+
+qint64 busNameOwnerPid(const QString &name)
+{
+    const QDBusReply<uint> reply = QDBusConnection::sessionBus().interface()->servicePid(name);
+    return reply.isValid() ? reply.value() : 0;
+}
+
+std::vector<std::array<int, 4>> visibleWindows(const QString &name, const QProcessEnvironment &environment)
+{
+    std::vector<std::array<int, 4>> rects;
+    const Result found = run(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QLatin1Char('^') + QRegularExpression::escape(name) + QLatin1Char('$')},
+                             environment);
+    for (const QByteArray &id : found.out.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const Result shape = run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                  QString::fromLatin1(id.trimmed())},
+                                 environment);
+        std::map<QByteArray, int> values;
+        for (const QByteArray &line : shape.out.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values[line.left(equals)] = line.mid(equals + 1).toInt();
+        }
+        rects.push_back({values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
+    }
+    return rects;
+}
+
+std::vector<std::array<int, 4>> monitorRects(const QProcessEnvironment &environment)
+{
+    // " 0: +*DUMMY0 1024/271x768/203+0+0  DUMMY0"
+    static const QRegularExpression geometry(QStringLiteral(R"((\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))"));
+    std::vector<std::array<int, 4>> rects;
+    const Result listed = run(QStringLiteral("xrandr"), {QStringLiteral("--listactivemonitors")}, environment);
+    for (const QByteArray &line : listed.out.split('\n')) {
+        const QRegularExpressionMatch match = geometry.match(QString::fromLatin1(line));
+        if (match.hasMatch())
+            rects.push_back({match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                             match.captured(2).toInt()});
+    }
+    return rects;
 }
 
 Application::Application(const QProcessEnvironment &environment)

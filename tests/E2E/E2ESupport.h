@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -72,6 +73,15 @@ bool waitFor(const std::function<bool()> &condition, double seconds = 20);
 bool busNameOwned(const QString &name);
 // The X root window has the property (e.g. "_ICC_PROFILE", "_ICC_PROFILE_1") set.
 bool rootPropertySet(const QString &property, const QProcessEnvironment &environment);
+
+// The RandR output (e.g. "DUMMY0") has the property (e.g. "_ICC_PROFILE") set.
+bool outputPropertySet(const QString &output, const QString &property, const QProcessEnvironment &environment);
+// The process that owns a name on the session bus; 0 when none does.
+qint64 busNameOwnerPid(const QString &name);
+// Rectangles (x, y, width, height) of the visible top-level windows named exactly `name`.
+std::vector<std::array<int, 4>> visibleWindows(const QString &name, const QProcessEnvironment &environment);
+// Rectangles of the X server's active monitors.
+std::vector<std::array<int, 4>> monitorRects(const QProcessEnvironment &environment);
 
 // The application, started in a home and always stopped at the end.
 class Application
