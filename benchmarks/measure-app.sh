@@ -4,18 +4,22 @@
 # Run it as: scripts/with-test-session benchmarks/measure-app.sh [IDLE_SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${TENEBRIX_BUILD_DIR:-$root/build}/bin
+build=${TENEBRIX_BUILD_DIR:-$root/build}
+bin=$build/bin
+probe=$build/benchmarks/tenebrix-app-probe
 idle_seconds=${1:-60}
 [ -n "${DISPLAY:-}" ] || { echo "measure-app: no DISPLAY; run it under scripts/with-test-session" >&2; exit 1; }
-for program in tenebrix-pro tenebrixctl; do
-  [ -x "$bin/$program" ] || { echo "measure-app: $bin/$program is not built" >&2; exit 1; }
+for program in "$bin/tenebrix-pro" "$bin/tenebrixctl" "$probe"; do
+  [ -x "$program" ] || { echo "measure-app: $program is not built" >&2; exit 1; }
 done
 
 home=$(mktemp -d /tmp/tenebrix-measure.XXXXXX)
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill -TERM "$app_pid"; wait "$app_pid" 2>/dev/null || true
+    kill -TERM "$app_pid"
+    # Started by the probe, so not our child: wait for it to give the displays back.
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   fi
   rm -rf "$home"
 }
@@ -23,18 +27,6 @@ trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
 export QT_QPA_PLATFORM=xcb TENEBRIX_DISPLAY_SERVER=x11
 mkdir -p "$XDG_CONFIG_HOME/tenebrix" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-
-now_ms() { date +%s%3N; }
-# Entry 0 of the red channel of the first display, as shown now.
-display=$("$bin/tenebrixctl" displays --format json | sed -n 's/.*"id": *\([0-9]*\).*/\1/p' | head -n1)
-red0() { "$bin/tenebrixctl" gamma --display "$display" --format json | sed -n 's/.*"red":\[\([^,]*\),.*/\1/p'; }
-wait_until() {  # wait_until AWK-CONDITION-ON-x TIMEOUT-SECONDS
-  local deadline=$(( $(now_ms) + $2 * 1000 ))
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    if awk -v x="$(red0)" "BEGIN { exit !($1) }"; then return 0; fi
-  done
-  return 1
-}
 
 # An effect that inverts and dims, remembered as on for every display; the dim-darker hot key on
 # command-option-D; profiles off so that only tables are measured.
@@ -67,29 +59,32 @@ cat >"$XDG_CONFIG_HOME/tenebrix/org.tenebrix.Tenebrix.Pro.plist" <<PLIST
 PLIST
 
 "$bin/tenebrixctl" reset >/dev/null
-start=$(now_ms)
-"$bin/tenebrix-pro" >"$home/app.log" 2>&1 &
-app_pid=$!
-wait_until 'x > 0.5' 20 || { echo "measure-app: the effect did not appear" >&2; cat "$home/app.log" >&2; exit 1; }
-launch_ms=$(( $(now_ms) - start ))
+# The probe starts the application and polls the first display's ramp until the effect shows.
+read -r app_pid launch_ms < <("$probe" launch "$home/app.log" "$bin/tenebrix-pro") ||
+  { echo "measure-app: the effect did not appear" >&2; cat "$home/app.log" >&2; exit 1; }
 
 sleep 3
-before=$(red0)
-start=$(now_ms)
-xdotool key super+alt+d
-wait_until "x < $before - 0.01" 10 || { echo "measure-app: the hot key changed nothing" >&2; exit 1; }
-hotkey_ms=$(( $(now_ms) - start ))
+hotkey_ms=$("$probe" hotkey Super_L Alt_L d) || { echo "measure-app: the hot key changed nothing" >&2; exit 1; }
 
 sleep 5
-# Every thread's voluntary and involuntary switches: each one is a wake-up of that thread.
-switches() { cat /proc/"$app_pid"/task/*/status 2>/dev/null | awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n }'; }
-first=$(switches)
+# Wake-ups: voluntary and involuntary switches of every thread, counted per thread so that a
+# thread ending between the two samples does not take its earlier switches with it.
+switches() {
+  for task in /proc/"$app_pid"/task/*; do
+    awk -v tid="${task##*/}" -v name="$(cat "$task/comm" 2>/dev/null)" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print tid, n, name }' "$task/status" 2>/dev/null
+  done
+}
+switches >"$home/first"
 sleep "$idle_seconds"
-last=$(switches)
-wakeups=$(( (last - first) * 60 / idle_seconds ))
+switches >"$home/last"
+wakeups=$(awk 'NR == FNR { before[$1] = $2; next } { total += $2 - before[$1] } END { print int(total * 60 / '"$idle_seconds"') }' \
+  "$home/first" "$home/last")
+per_thread=$(awk 'NR == FNR { before[$1] = $2; next } { printf "%s%s %d", sep, $3, $2 - before[$1]; sep = ", " }' \
+  "$home/first" "$home/last")
 rss=$(awk '/^VmRSS/ { print $2 " " $3 }' "/proc/$app_pid/status")
 
-echo "launch to first table:      ${launch_ms} ms (polled through tenebrixctl gamma, a few ms each)"
-echo "hot key to table:           ${hotkey_ms} ms (xdotool key, polled the same way)"
-echo "idle context switches/min:  ${wakeups} (context switches of all threads, over ${idle_seconds} s)"
+echo "launch to first table:      ${launch_ms} ms (fork to the ramp changing, polled every 0.2 ms)"
+echo "hot key to table:           ${hotkey_ms} ms (XTest key sent to the ramp changing)"
+echo "idle wake-ups/min:          ${wakeups} (context switches of all threads, over ${idle_seconds} s: ${per_thread})"
 echo "resident memory:            ${rss}"
