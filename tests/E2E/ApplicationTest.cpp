@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -223,7 +224,7 @@ TEST_F(ApplicationTest, DimHotKeyStepsTheActiveEffect)
     ASSERT_EQ(monitors.size(), 2u);
     EXPECT_TRUE(waitFor(
         [&] {
-            for (const auto &window : visibleWindows(QStringLiteral("Tenebrix Pro Overlay"), env())) {
+            for (const auto &window : visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Overlay$")}, env())) {
                 for (const auto &monitor : monitors) {
                     if (std::abs(2 * window[0] + window[2] - (2 * monitor[0] + monitor[2])) <= 2
                         && std::abs(2 * window[1] + window[3] - (2 * monitor[1] + monitor[3])) <= 2)
@@ -269,6 +270,88 @@ TEST_F(ApplicationTest, ScheduledActivationFires)
     EXPECT_TRUE(displaysShow(inverted, inverted, 90)) << m_app->output().toStdString();
     EXPECT_GE(QDateTime::currentDateTimeUtc(), at);
     EXPECT_EQ(listedStates()["Evening"], 1);
+    quitAndCheckRestored();
+}
+
+// With a tray host on the panel: the status item is there and its menu works.
+class ApplicationTrayTest : public ApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "no trayer to host the tray icon";
+        m_tray.setProcessEnvironment(env());
+        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                                QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                                QStringLiteral("--width"), QStringLiteral("100"),
+                                                QStringLiteral("--height"), QStringLiteral("24")});
+        ASSERT_TRUE(m_tray.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows({QStringLiteral("--class"), QStringLiteral("^trayer$")}, env()).empty(); }, 10));
+    }
+
+    void TearDown() override
+    {
+        m_tray.kill();
+        m_tray.waitForFinished(5000);
+        ApplicationTest::TearDown();
+    }
+
+    std::vector<std::array<int, 4>> ourWindows()
+    {
+        return visibleWindows({QStringLiteral("--classname"), QStringLiteral("^tenebrix-pro$")}, env());
+    }
+
+    // Clicks the tray icon and waits for the menu to come up next to it.
+    bool openStatusMenu()
+    {
+        if (!waitFor([&] { return ourWindows().size() == 1; }, 10))
+            return false;
+        const auto icon = ourWindows().front();
+        return xdotool({QStringLiteral("mousemove"), QString::number(icon[0] + icon[2] / 2),
+                        QString::number(icon[1] + icon[3] / 2), QStringLiteral("click"), QStringLiteral("1")},
+                       env())
+            && waitFor([&] { return ourWindows().size() == 2; }, 5);
+    }
+
+    QProcess m_tray;
+};
+
+TEST_F(ApplicationTrayTest, StatusMenuSwitchesEffectsOffAndQuits)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night}, night));
+    launch();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    ASSERT_TRUE(displaysShow(inverted, inverted));
+
+    // The first item is the global switch.
+    ASSERT_TRUE(openStatusMenu()) << m_app->output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}, env()));
+    EXPECT_TRUE(displaysShow(m_identity, m_identity));
+    EXPECT_TRUE(waitFor([&] { return !m_home->readSettings().value(QStringLiteral("EffectActive")).toBool(true); }));
+
+    // The last one quits, through the whole quit sequence.
+    ASSERT_TRUE(openStatusMenu());
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")}, env()));
+    EXPECT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10));
+    EXPECT_TRUE(m_app->terminate()) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+}
+
+// A second start leaves the running application to it and ends at once.
+TEST_F(ApplicationTest, SecondStartHandsOverToTheRunningOne)
+{
+    m_home->writeSettings(settings({}));
+    launch();
+    const qint64 first = busNameOwnerPid(QStringLiteral("org.tenebrix.Tenebrix.Pro"));
+    const Result second = run(binary("tenebrix-pro"), {}, env(), 20000);
+    EXPECT_EQ(second.exitCode, 0) << second.text();
+    EXPECT_EQ(busNameOwnerPid(QStringLiteral("org.tenebrix.Tenebrix.Pro")), first);
+    EXPECT_EQ(first, m_app->pid());
     quitAndCheckRestored();
 }
 

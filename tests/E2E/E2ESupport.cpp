@@ -235,12 +235,16 @@ qint64 busNameOwnerPid(const QString &name)
     return reply.isValid() ? reply.value() : 0;
 }
 
-std::vector<std::array<int, 4>> visibleWindows(const QString &name, const QProcessEnvironment &environment)
+bool xdotool(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    return run(QStringLiteral("xdotool"), arguments, environment).exitCode == 0;
+}
+
+std::vector<std::array<int, 4>> visibleWindows(const QStringList &criteria, const QProcessEnvironment &environment)
 {
     std::vector<std::array<int, 4>> rects;
     const Result found = run(QStringLiteral("xdotool"),
-                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QLatin1Char('^') + QRegularExpression::escape(name) + QLatin1Char('$')},
+                             QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria,
                              environment);
     for (const QByteArray &id : found.out.split('\n')) {
         if (id.trimmed().isEmpty())

@@ -78,8 +78,11 @@ bool rootPropertySet(const QString &property, const QProcessEnvironment &environ
 bool outputPropertySet(const QString &output, const QString &property, const QProcessEnvironment &environment);
 // The process that owns a name on the session bus; 0 when none does.
 qint64 busNameOwnerPid(const QString &name);
-// Rectangles (x, y, width, height) of the visible top-level windows named exactly `name`.
-std::vector<std::array<int, 4>> visibleWindows(const QString &name, const QProcessEnvironment &environment);
+// Rectangles (x, y, width, height) of the visible windows `xdotool search` finds with these
+// criteria, e.g. {"--name", "^Title$"} or {"--classname", "^tenebrix-pro$"}.
+std::vector<std::array<int, 4>> visibleWindows(const QStringList &criteria, const QProcessEnvironment &environment);
+// xdotool with these arguments succeeded.
+bool xdotool(const QStringList &arguments, const QProcessEnvironment &environment);
 // Rectangles of the X server's active monitors.
 std::vector<std::array<int, 4>> monitorRects(const QProcessEnvironment &environment);
 
