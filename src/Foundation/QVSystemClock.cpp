@@ -64,7 +64,7 @@ timespec splitSeconds(double seconds)
 }
 
 // A relative wait for timerfd: zero would disarm, so nothing is shorter than a nanosecond.
-timespec durationSpec(double seconds)
+timespec durationTimespec(double seconds)
 {
     if (!(seconds >= 1e-9))
         return timespec{0, 1};
@@ -73,7 +73,7 @@ timespec durationSpec(double seconds)
 
 // An absolute CLOCK_REALTIME moment for timerfd. Moments before 1970 (which timerfd refuses) or
 // not a number become the earliest moment it takes, so that a date in the past fires at once.
-timespec absoluteWallSpec(QVDate date)
+timespec absoluteWallTimespec(QVDate date)
 {
     const double unixSeconds = date + QVReferenceDateUnixOffset;
     if (!(unixSeconds >= 1e-9))
@@ -92,10 +92,10 @@ QVClock::TimerId QVSystemClock::scheduleRepeating(double interval, double tolera
         qWarning("timerfd_create error: %s", strerror(errno));
         return scheduleRepeatingWithQTimer(interval, tolerance, std::move(callback));
     }
-    itimerspec spec{};
-    spec.it_value = durationSpec(interval);
-    spec.it_interval = spec.it_value;
-    if (timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    itimerspec setting{};
+    setting.it_value = durationTimespec(interval);
+    setting.it_interval = setting.it_value;
+    if (timerfd_settime(fd, 0, &setting, nullptr) != 0) {
         qWarning("timerfd_settime error: %s", strerror(errno));
         ::close(fd);
         return scheduleRepeatingWithQTimer(interval, tolerance, std::move(callback));
@@ -171,9 +171,9 @@ QVClock::TimerId QVSystemClock::scheduleAfter(double delay, Callback callback)
 
 void QVSystemClock::armWallTimer(Entry &entry)
 {
-    itimerspec spec{};
-    spec.it_value = absoluteWallSpec(entry.date);
-    if (timerfd_settime(entry.fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+    itimerspec setting{};
+    setting.it_value = absoluteWallTimespec(entry.date);
+    if (timerfd_settime(entry.fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) != 0)
         qWarning("timerfd_settime error: %s", strerror(errno));
 }
 

@@ -80,7 +80,7 @@ private:
 TXSimulatedDisplayServer::TXSimulatedDisplayServer() = default;
 TXSimulatedDisplayServer::~TXSimulatedDisplayServer() = default;
 
-std::vector<TXSimulatedDisplayServer::DisplaySpec> TXSimulatedDisplayServer::defaultDisplays()
+std::vector<TXSimulatedDisplayServer::DisplayDescription> TXSimulatedDisplayServer::defaultDisplays()
 {
     return {{DefaultDisplayA, QStringLiteral("Simulated 1"), 256}, {DefaultDisplayB, QStringLiteral("Simulated 2"), 256}};
 }
@@ -106,8 +106,8 @@ std::unique_ptr<TXSimulatedDisplayServer> TXSimulatedDisplayServer::createWithSt
         }
         return server;
     }
-    for (const DisplaySpec &spec : defaultDisplays())
-        server->m_displays.push_back(makeDisplay(spec));
+    for (const DisplayDescription &description : defaultDisplays())
+        server->m_displays.push_back(makeDisplay(description));
     if (!server->save()) {
         if (error)
             *error = QStringLiteral("cannot write the simulated display state %1").arg(path);
@@ -122,19 +122,19 @@ std::unique_ptr<TXSimulatedDisplayServer> TXSimulatedDisplayServer::createFromEn
     if (!path.isEmpty())
         return createWithStateFile(path, error);
     auto server = std::make_unique<TXSimulatedDisplayServer>();
-    for (const DisplaySpec &spec : defaultDisplays())
-        server->addDisplay(spec);
+    for (const DisplayDescription &description : defaultDisplays())
+        server->addDisplay(description);
     return server;
 }
 
-TXSimulatedDisplayServer::Display TXSimulatedDisplayServer::makeDisplay(const DisplaySpec &spec)
+TXSimulatedDisplayServer::Display TXSimulatedDisplayServer::makeDisplay(const DisplayDescription &description)
 {
     Display display;
-    display.spec = spec;
+    display.description = description;
     const QVGammaTable identity = QVGammaTable::identity();
     for (int c = 0; c < 3; ++c) {
-        display.ramp[c].resize(spec.gammaSize);
-        TXGammaRampExpand(identity.channel(c), identity.sampleCount, display.ramp[c].data(), spec.gammaSize);
+        display.ramp[c].resize(description.gammaSize);
+        TXGammaRampExpand(identity.channel(c), identity.sampleCount, display.ramp[c].data(), description.gammaSize);
     }
     return display;
 }
@@ -142,7 +142,7 @@ TXSimulatedDisplayServer::Display TXSimulatedDisplayServer::makeDisplay(const Di
 TXSimulatedDisplayServer::Display *TXSimulatedDisplayServer::find(TXDisplayID display)
 {
     auto it = std::find_if(m_displays.begin(), m_displays.end(),
-                           [display](const Display &d) { return d.spec.id == display; });
+                           [display](const Display &d) { return d.description.id == display; });
     return it == m_displays.end() ? nullptr : &*it;
 }
 
@@ -167,7 +167,7 @@ bool TXSimulatedDisplayServer::load(QString *error)
     // Failure injection and other in-process settings are kept; only the shared state is replaced.
     std::map<TXDisplayID, int> readErrors;
     for (const Display &d : m_displays)
-        readErrors[d.spec.id] = d.readError;
+        readErrors[d.description.id] = d.readError;
 
     std::vector<Display> displays;
     for (const QJsonValue &value : document.object().value(QStringLiteral("displays")).toArray()) {
@@ -178,21 +178,21 @@ bool TXSimulatedDisplayServer::load(QString *error)
             return damaged(QStringLiteral("a display without a valid \"id\""));
         if (!(size >= 1 && size <= MaxRampSize && size == static_cast<double>(static_cast<std::uint32_t>(size))))
             return damaged(QStringLiteral("display %1 has no valid \"gammaSize\"").arg(static_cast<std::uint32_t>(id)));
-        DisplaySpec spec;
-        spec.id = static_cast<TXDisplayID>(id);
-        spec.gammaSize = static_cast<std::uint32_t>(size);
-        spec.name = object.value(QStringLiteral("name")).toString(QStringLiteral("Simulated %1").arg(spec.id));
-        if (std::any_of(displays.begin(), displays.end(), [&](const Display &d) { return d.spec.id == spec.id; }))
-            return damaged(QStringLiteral("display %1 is listed twice").arg(spec.id));
-        Display display = makeDisplay(spec);
+        DisplayDescription description;
+        description.id = static_cast<TXDisplayID>(id);
+        description.gammaSize = static_cast<std::uint32_t>(size);
+        description.name = object.value(QStringLiteral("name")).toString(QStringLiteral("Simulated %1").arg(description.id));
+        if (std::any_of(displays.begin(), displays.end(), [&](const Display &d) { return d.description.id == description.id; }))
+            return damaged(QStringLiteral("display %1 is listed twice").arg(description.id));
+        Display display = makeDisplay(description);
         const QJsonObject ramps = object.value(QStringLiteral("ramp")).toObject();
         for (int c = 0; c < 3 && !ramps.isEmpty(); ++c) {
             const QJsonArray entries = ramps.value(QLatin1String(kChannelKeys[c])).toArray();
-            if (static_cast<std::uint32_t>(entries.size()) != spec.gammaSize)
-                return damaged(QStringLiteral("display %1 has a ramp of the wrong size").arg(spec.id));
-            for (std::uint32_t j = 0; j < spec.gammaSize; ++j) {
+            if (static_cast<std::uint32_t>(entries.size()) != description.gammaSize)
+                return damaged(QStringLiteral("display %1 has a ramp of the wrong size").arg(description.id));
+            for (std::uint32_t j = 0; j < description.gammaSize; ++j) {
                 if (!entries[j].isDouble())
-                    return damaged(QStringLiteral("display %1 has a ramp entry that is no number").arg(spec.id));
+                    return damaged(QStringLiteral("display %1 has a ramp entry that is no number").arg(description.id));
                 display.ramp[c][j] = entries[j].toDouble();
             }
         }
@@ -200,8 +200,8 @@ bool TXSimulatedDisplayServer::load(QString *error)
         display.profile = profileFromJson(object.value(QStringLiteral("profile")), &ok);
         display.customProfile = profileFromJson(object.value(QStringLiteral("customProfile")), &ok);
         if (!ok)
-            return damaged(QStringLiteral("display %1 has a profile that is not base64").arg(spec.id));
-        display.readError = readErrors.count(spec.id) ? readErrors[spec.id] : 0;
+            return damaged(QStringLiteral("display %1 has a profile that is not base64").arg(description.id));
+        display.readError = readErrors.count(description.id) ? readErrors[description.id] : 0;
         displays.push_back(std::move(display));
     }
     m_displays = std::move(displays);
@@ -219,9 +219,9 @@ bool TXSimulatedDisplayServer::save()
                 entries.append(v);
             ramps.insert(QLatin1String(kChannelKeys[c]), entries);
         }
-        displays.append(QJsonObject{{QStringLiteral("id"), static_cast<double>(d.spec.id)},
-                                    {QStringLiteral("name"), d.spec.name},
-                                    {QStringLiteral("gammaSize"), static_cast<double>(d.spec.gammaSize)},
+        displays.append(QJsonObject{{QStringLiteral("id"), static_cast<double>(d.description.id)},
+                                    {QStringLiteral("name"), d.description.name},
+                                    {QStringLiteral("gammaSize"), static_cast<double>(d.description.gammaSize)},
                                     {QStringLiteral("ramp"), ramps},
                                     {QStringLiteral("profile"), profileToJson(d.profile)},
                                     {QStringLiteral("customProfile"), profileToJson(d.customProfile)}});
@@ -248,7 +248,7 @@ bool TXSimulatedDisplayServer::onlineDisplayList(std::vector<TXDisplayID> *displ
     for (const Display &d : m_displays) {
         if (displays->size() >= static_cast<size_t>(MaxDisplays))
             break;
-        displays->push_back(d.spec.id);
+        displays->push_back(d.description.id);
     }
     return true;
 }
@@ -276,9 +276,9 @@ QVGammaTable TXSimulatedDisplayServer::shown(const Display &display)
 {
     const Display *d = &display;
     QVGammaTable table;
-    table.sampleCount = std::min(d->spec.gammaSize, QVGammaTable::MaxSamples);
+    table.sampleCount = std::min(d->description.gammaSize, QVGammaTable::MaxSamples);
     for (int c = 0; c < 3; ++c)
-        TXGammaRampSample(d->ramp[c].data(), d->spec.gammaSize, table.channel(c), table.sampleCount);
+        TXGammaRampSample(d->ramp[c].data(), d->description.gammaSize, table.channel(c), table.sampleCount);
     return table;
 }
 
@@ -290,7 +290,7 @@ void TXSimulatedDisplayServer::setDisplayTransferByTable(TXDisplayID display, co
         return;
     m_writes.push_back({display, table});
     for (int c = 0; c < 3; ++c)
-        TXGammaRampExpand(table.channel(c), table.sampleCount, d->ramp[c].data(), d->spec.gammaSize);
+        TXGammaRampExpand(table.channel(c), table.sampleCount, d->ramp[c].data(), d->description.gammaSize);
 }
 
 void TXSimulatedDisplayServer::restoreColorSyncSettings()
@@ -303,7 +303,7 @@ void TXSimulatedDisplayServer::restoreColorSyncSettings()
         if (profile && !TXGammaTableFromProfileData(*profile, &table))
             table = QVGammaTable::identity();
         for (int c = 0; c < 3; ++c)
-            TXGammaRampExpand(table.channel(c), table.sampleCount, d.ramp[c].data(), d.spec.gammaSize);
+            TXGammaRampExpand(table.channel(c), table.sampleCount, d.ramp[c].data(), d.description.gammaSize);
     }
 }
 
@@ -311,14 +311,14 @@ QString TXSimulatedDisplayServer::displayName(TXDisplayID display)
 {
     StateScope scope(this, false);
     Display *d = find(display);
-    return d ? d->spec.name : QString();
+    return d ? d->description.name : QString();
 }
 
 std::uint32_t TXSimulatedDisplayServer::gammaSize(TXDisplayID display)
 {
     StateScope scope(this, false);
     Display *d = find(display);
-    return d ? d->spec.gammaSize : 0;
+    return d ? d->description.gammaSize : 0;
 }
 
 QUuid TXSimulatedDisplayServer::displayUUID(TXDisplayID display)
@@ -370,14 +370,14 @@ void TXSimulatedDisplayServer::showCursor()
     ++m_cursorShowCount;
 }
 
-void TXSimulatedDisplayServer::addDisplay(const DisplaySpec &spec)
+void TXSimulatedDisplayServer::addDisplay(const DisplayDescription &description)
 {
     StateScope scope(this, true);
-    DisplaySpec checked = spec;
-    checked.gammaSize = std::clamp<std::uint32_t>(spec.gammaSize, 1, MaxRampSize);
+    DisplayDescription checked = description;
+    checked.gammaSize = std::clamp<std::uint32_t>(description.gammaSize, 1, MaxRampSize);
     if (checked.name.isEmpty())
-        checked.name = QStringLiteral("Simulated %1").arg(spec.id);
-    if (Display *d = find(spec.id))
+        checked.name = QStringLiteral("Simulated %1").arg(description.id);
+    if (Display *d = find(description.id))
         *d = makeDisplay(checked);
     else
         m_displays.push_back(makeDisplay(checked));
@@ -386,7 +386,7 @@ void TXSimulatedDisplayServer::addDisplay(const DisplaySpec &spec)
 void TXSimulatedDisplayServer::removeDisplay(TXDisplayID display)
 {
     StateScope scope(this, true);
-    std::erase_if(m_displays, [display](const Display &d) { return d.spec.id == display; });
+    std::erase_if(m_displays, [display](const Display &d) { return d.description.id == display; });
 }
 
 void TXSimulatedDisplayServer::setDisplayProfile(TXDisplayID display, const std::optional<QByteArray> &iccData)

@@ -27,7 +27,7 @@ public:
     // The environment variable naming the state file.
     static constexpr const char *StateFileVariable = "TENEBRIX_SIMULATED_STATE";
 
-    struct DisplaySpec
+    struct DisplayDescription
     {
         TXDisplayID id = 0;
         QString name;
@@ -43,7 +43,7 @@ public:
     TXSimulatedDisplayServer();
     ~TXSimulatedDisplayServer() override;
 
-    static std::vector<DisplaySpec> defaultDisplays();
+    static std::vector<DisplayDescription> defaultDisplays();
     // Over the state file at path, which is created with the default displays when missing. A file
     // that cannot be read as a state is left untouched and reported.
     static std::unique_ptr<TXSimulatedDisplayServer> createWithStateFile(const QString &path, QString *error);
@@ -69,7 +69,7 @@ public:
     // --- For tests
     // Adds a display (online, identity ramp, no profile) after the others; replaces one with the
     // same ID. No event is sent: tests fire the ones they want with postReconfiguration.
-    void addDisplay(const DisplaySpec &spec);
+    void addDisplay(const DisplayDescription &description);
     // The display vanishes: it leaves the list, reads fail, writes are ignored.
     void removeDisplay(TXDisplayID display);
     // The profile the display has of its own (what it shows without a custom profile).
@@ -98,7 +98,7 @@ public:
 private:
     struct Display
     {
-        DisplaySpec spec;
+        DisplayDescription description;
         std::vector<double> ramp[3];
         std::optional<QByteArray> profile;
         std::optional<QByteArray> customProfile;
@@ -106,7 +106,7 @@ private:
     };
 
     Display *find(TXDisplayID display);
-    static Display makeDisplay(const DisplaySpec &spec);
+    static Display makeDisplay(const DisplayDescription &description);
     static QVGammaTable shown(const Display &display);
     // With a state file: re-read it before a step and write it after a change, under a lock.
     bool load(QString *error);
