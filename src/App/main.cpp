@@ -1,11 +1,14 @@
 #include "App/TXAppController.h"
 #include "App/TXControlService.h"
 #include "App/TXSessionMonitor.h"
+#include "Foundation/QVClock.h"
+#include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKeyCenter.h"
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/GKX11HotKeyGrabber.h"
 #include "Platform/X11/GKX11KeyboardLayout.h"
 #include "Preferences/TXOverlayController.h"
+#include "ScreenGamma/QVColorProfile.h"
 #include "Screens/TXDisplayServer.h"
 
 #include <QApplication>
@@ -15,8 +18,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +60,28 @@ void installSignalHandlers(QApplication &app)
 bool wantsHelp(const QStringList &arguments)
 {
     return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+}
+
+// Qt and Xlib call exit() from inside the event loop when the X connection breaks, so the quit
+// sequence never runs. The displays went with the server; the profile files and the last
+// second's settings are still ours to look after.
+std::atomic<bool> g_quitSequenceRan{false};
+
+void afterUnplannedExit()
+{
+    if (g_quitSequenceRan.exchange(true))
+        return;
+    QVColorProfileDeleteAll();
+    QVUserDefaults::standardUserDefaults().synchronize();
+}
+
+void installUnplannedExitHandler()
+{
+    // Built now so that they outlive the handler: statics made after it are destroyed before it runs.
+    QVClock::shared();
+    QVColorProfileWaitForPendingWrites();
+    QVUserDefaults::standardUserDefaults();
+    std::atexit(afterUnplannedExit);
 }
 
 } // namespace
@@ -110,6 +137,7 @@ int main(int argc, char **argv)
     }
     TXOverlayController::installFactory();
     installSignalHandlers(app);
+    installUnplannedExitHandler();
 
     TXAppController controller;
     TXSessionMonitor sessionMonitor;
@@ -131,6 +159,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &controller, &TXAppController::applicationDidFinishLaunching);
     const int status = app.exec();
     controller.applicationWillTerminate();
+    g_quitSequenceRan = true;
     TXDisplayServer::setShared(nullptr);
     return status;
 }

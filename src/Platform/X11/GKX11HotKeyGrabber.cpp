@@ -1,6 +1,7 @@
 #include "Platform/X11/GKX11HotKeyGrabber.h"
 
 #include "HotKeys/GKKeyCodeMap.h"
+#include "Platform/X11/TXX11Connection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ GKX11HotKeyGrabber::GKX11HotKeyGrabber(const char *displayName, QObject *parent)
                  displayName ? displayName : qgetenv("DISPLAY").constData());
         return;
     }
+    TXX11Connection::watch(m_display, [this] { _connectionLost(); });
     // A held key then reads as repeated presses with one release at the end, instead of a
     // release and press for every repeat.
     Bool supported = False;
@@ -73,9 +75,25 @@ GKX11HotKeyGrabber::~GKX11HotKeyGrabber()
     if (!m_display)
         return;
     m_notifier.reset();
+    TXX11Connection::unwatch(m_display);
+    // A dead connection is left open: Xlib would try to talk to the server while closing it.
+    if (m_lost)
+        return;
     for (const auto &[id, grab] : m_grabs)
         _ungrab(grab);
     XCloseDisplay(m_display);
+}
+
+void GKX11HotKeyGrabber::_connectionLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    qWarning("X connection for hot keys lost (%s): global hot keys are off", DisplayString(m_display));
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    m_grabs.clear();
+    m_down.clear();
 }
 
 void GKX11HotKeyGrabber::_readModifierMapping()
@@ -112,7 +130,7 @@ std::vector<unsigned int> GKX11HotKeyGrabber::_lockVariants() const
 
 bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID)
 {
-    if (!m_display)
+    if (!m_display || m_lost)
         return false;
     const auto xKeyCode = GKXKeyCodeForKeyCode(keyCode);
     if (!xKeyCode) {
@@ -146,6 +164,8 @@ bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t mod
     XSync(m_display, False);
     XSetErrorHandler(g_previousHandler);
     g_grabDisplay = nullptr;
+    if (m_lost)
+        return false;
     const bool failed = g_grabFailed;
 
     if (failed) {
@@ -170,7 +190,7 @@ void GKX11HotKeyGrabber::_ungrab(const Grab &grab)
 void GKX11HotKeyGrabber::unregisterHotKey(std::uint32_t hotKeyID)
 {
     const auto it = m_grabs.find(hotKeyID);
-    if (it == m_grabs.end())
+    if (it == m_grabs.end() || m_lost)
         return;
     _ungrab(it->second);
     // Round trip: once this returns, other programs can have the keys.
@@ -194,11 +214,13 @@ std::uint64_t GKX11HotKeyGrabber::_flagsForState(unsigned int state) const
 
 void GKX11HotKeyGrabber::processPendingEvents()
 {
-    if (!m_display)
+    if (!m_display || m_lost)
         return;
-    while (XPending(m_display)) {
+    while (!m_lost && XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
+        if (m_lost)
+            break;
         switch (event.type) {
         case KeyPress:
         case KeyRelease:

@@ -36,6 +36,7 @@ private:
         unsigned int xModifiers;
     };
 
+    void _connectionLost();
     void _readModifierMapping();
     std::vector<unsigned int> _lockVariants() const;
     void _ungrab(const Grab &grab);
@@ -43,6 +44,7 @@ private:
     std::uint64_t _flagsForState(unsigned int state) const;
 
     _XDisplay *m_display = nullptr;
+    bool m_lost = false;  // the X server went away: nothing more is sent or read
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::map<std::uint32_t, Grab> m_grabs;   // hot-key id → grab
     std::map<int, std::uint32_t> m_down;     // X key code held down → id it went down in

@@ -3,6 +3,7 @@
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
+#include "Platform/X11/TXX11Connection.h"
 
 #include <QSocketNotifier>
 #include <QtDebug>
@@ -31,7 +32,6 @@ std::map<Display *, TXX11DisplayServer *> &servers()
     return map;
 }
 XErrorHandler g_previousErrorHandler = nullptr;
-XIOErrorHandler g_previousIOErrorHandler = nullptr;
 int g_errorCount = 0;
 
 int onXError(Display *display, XErrorEvent *event)
@@ -44,22 +44,6 @@ int onXError(Display *display, XErrorEvent *event)
     return g_previousErrorHandler ? g_previousErrorHandler(display, event) : 0;
 }
 
-int onXIOError(Display *display)
-{
-    auto it = servers().find(display);
-    if (it != servers().end()) {
-        it->second->connectionLost();
-        return 0;
-    }
-    return g_previousIOErrorHandler ? g_previousIOErrorHandler(display) : 0;
-}
-
-// Xlib ends the process when the I/O error handler returns, unless this per-connection handler
-// returns instead: the connection is then dead, and the server stops using it.
-void onXIOErrorExit(Display *, void *)
-{
-}
-
 void installHandlers()
 {
     static bool installed = false;
@@ -67,7 +51,6 @@ void installHandlers()
         return;
     installed = true;
     g_previousErrorHandler = XSetErrorHandler(onXError);
-    g_previousIOErrorHandler = XSetIOErrorHandler(onXIOError);
 }
 
 std::uint32_t fnv1a(const QByteArray &bytes)
@@ -168,7 +151,7 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
 {
     installHandlers();
     servers()[m_display] = this;
-    XSetIOErrorExitHandler(m_display, onXIOErrorExit, this);
+    TXX11Connection::watch(m_display, [this] { connectionLost(); });
     m_iccAtom = XInternAtom(m_display, "_ICC_PROFILE", False);
     for (int s = 0; s < ScreenCount(m_display); ++s)
         XRRSelectInput(m_display, RootWindow(m_display, s),
@@ -196,6 +179,7 @@ TXX11DisplayServer::~TXX11DisplayServer()
     }
     // A dead connection is left open: Xlib would try to talk to the server while closing it.
     servers().erase(m_display);
+    TXX11Connection::unwatch(m_display);
 }
 
 bool TXX11DisplayServer::usable() const

@@ -1,0 +1,52 @@
+#include "Platform/X11/TXX11Connection.h"
+
+#include <X11/Xlib.h>
+
+#include <map>
+
+namespace {
+
+std::map<Display *, std::function<void()>> &watched()
+{
+    static std::map<Display *, std::function<void()>> map;
+    return map;
+}
+
+XIOErrorHandler g_previousIOErrorHandler = nullptr;
+
+int onXIOError(Display *display)
+{
+    auto it = watched().find(display);
+    if (it == watched().end())
+        return g_previousIOErrorHandler ? g_previousIOErrorHandler(display) : 0;
+    // Taken out first: the owner may unwatch, and Xlib may report the same loss again.
+    std::function<void()> lost = std::move(it->second);
+    it->second = nullptr;
+    if (lost)
+        lost();
+    return 0;
+}
+
+// Xlib ends the process after the I/O error handler returns unless this per-connection handler
+// returns instead.
+void onXIOErrorExit(Display *, void *)
+{
+}
+
+} // namespace
+
+void TXX11Connection::watch(Display *display, std::function<void()> lost)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        g_previousIOErrorHandler = XSetIOErrorHandler(onXIOError);
+    }
+    watched()[display] = std::move(lost);
+    XSetIOErrorExitHandler(display, onXIOErrorExit, nullptr);
+}
+
+void TXX11Connection::unwatch(Display *display)
+{
+    watched().erase(display);
+}
