@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -270,6 +271,41 @@ TEST_F(ApplicationTest, ScheduledActivationFires)
     EXPECT_TRUE(displaysShow(inverted, inverted, 90)) << m_app->output().toStdString();
     EXPECT_GE(QDateTime::currentDateTimeUtc(), at);
     EXPECT_EQ(listedStates()["Evening"], 1);
+    quitAndCheckRestored();
+}
+
+// A display that goes away and comes back (with its own ramp, as real drivers bring it), changes
+// mode, or has its ramp reset by another program, shows the effect again.
+TEST_F(ApplicationTest, DisplaysGetTheEffectBack)
+{
+    const auto xrandr = [&](const QStringList &arguments) {
+        return run(QStringLiteral("xrandr"), arguments, env()).exitCode == 0;
+    };
+    const QStringList secondOn{QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--mode"),
+                               QStringLiteral("1024x768"), QStringLiteral("--right-of"), QStringLiteral("DUMMY0")};
+    const QStringList ownRamp{QStringLiteral("--gamma"), QStringLiteral("1:1:1")};
+    // Whatever happens below, later tests need both outputs.
+    const auto restoreLayout = qScopeGuard([&] { xrandr(secondOn); });
+
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night}, night));
+    launch();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    ASSERT_TRUE(displaysShow(inverted, inverted));
+
+    ASSERT_TRUE(xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off")}));
+    ASSERT_TRUE(waitFor([&] { return displays(env()).size() == 1; }, 5));
+    ASSERT_TRUE(xrandr(secondOn + ownRamp));
+    EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
+
+    ASSERT_TRUE(xrandr(QStringList{QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--mode"),
+                                   QStringLiteral("800x600")}
+                       + ownRamp));
+    EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
+
+    ASSERT_TRUE(xrandr(QStringList{QStringLiteral("--output"), QStringLiteral("DUMMY0")} + ownRamp));
+    EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
+    ASSERT_TRUE(xrandr(secondOn));
     quitAndCheckRestored();
 }
 
