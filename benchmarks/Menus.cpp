@@ -6,6 +6,7 @@
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "Preferences/TXOverlayController.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "ProfileManagerDoubles.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QApplication>
@@ -18,23 +19,6 @@
 
 namespace {
 
-class NullApplicator : public TXProfileApplicatorConnection
-{
-public:
-    void resume() override {}
-    void suspend() override {}
-    void applyProfileAtURL(const std::optional<QUrl> &, TXDisplayID, ReplyHandler reply, ErrorHandler) override
-    {
-        reply(true);
-    }
-};
-
-class InlineQueue : public TXTaskQueue
-{
-public:
-    void async(Task task) override { task(); }
-};
-
 void BM_RebuildEffectList(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -44,7 +28,7 @@ void BM_RebuildEffectList(benchmark::State &state)
     server.addDisplay({1, QStringLiteral("A"), 256});
     server.addDisplay({2, QStringLiteral("B"), 256});
     TXDisplayServer::setShared(&server);
-    TXProfileManager profiles(std::make_unique<NullApplicator>(), std::make_unique<InlineQueue>(), [](double) {});
+    TXProfileManager profiles(std::make_unique<AcceptingApplicator>(), std::make_unique<InlineQueue>(), [](double) {});
     TXProfileManager::setShared(&profiles);
     TXEffectManager::resetSharedEffectManager();
     TXScreenManager::resetSharedScreenManager();

@@ -7,6 +7,7 @@
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "ProfileManagerDoubles.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenManager.h"
 
@@ -19,23 +20,6 @@ namespace {
 constexpr TXDisplayID A = 11;
 constexpr TXDisplayID B = 22;
 constexpr std::uint64_t kCmdAlt = GKCommandKeyMask | GKAlternateKeyMask;
-
-class NoApplicator : public TXProfileApplicatorConnection
-{
-public:
-    void resume() override {}
-    void suspend() override {}
-    void applyProfileAtURL(const std::optional<QUrl> &, TXDisplayID, ReplyHandler reply, ErrorHandler) override
-    {
-        reply(true);
-    }
-};
-
-class InlineQueue : public TXTaskQueue
-{
-public:
-    void async(Task task) override { task(); }
-};
 
 QVDate paris(int day, int hour, int minute = 0)
 {
@@ -77,7 +61,7 @@ protected:
         TXDisplayServer::setShared(&m_server);
         TXEffectManager::resetSharedEffectManager();
         TXScreenManager::resetSharedScreenManager();
-        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<NoApplicator>(),
+        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<AcceptingApplicator>(),
                                                               std::make_unique<InlineQueue>(), [](double) {});
         TXProfileManager::setShared(m_profileManager.get());
         auto grabber = std::make_unique<GKSimulatedHotKeyGrabber>();

@@ -8,6 +8,7 @@
 #include "Menus/TXScreenOptionMenuManager.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "ProfileManagerDoubles.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QAction>
@@ -21,25 +22,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
-
-// Answers every profile request at once; the menus never enable profiles, this only keeps the
-// session bus out of the tests.
-class NullApplicator : public TXProfileApplicatorConnection
-{
-public:
-    void resume() override {}
-    void suspend() override {}
-    void applyProfileAtURL(const std::optional<QUrl> &, TXDisplayID, ReplyHandler reply, ErrorHandler) override
-    {
-        reply(true);
-    }
-};
-
-class InlineQueue : public TXTaskQueue
-{
-public:
-    void async(Task task) override { task(); }
-};
 
 // Three simulated displays, a fresh library and screen manager, and a menu with items around
 // the places where the managers insert theirs.
@@ -56,7 +38,7 @@ protected:
         for (TXDisplayID id : {D1, D2, D3})
             m_server.addDisplay({id, QStringLiteral("OUT%1").arg(id), 256});
         TXDisplayServer::setShared(&m_server);
-        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<NullApplicator>(),
+        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<AcceptingApplicator>(),
                                                               std::make_unique<InlineQueue>(), [](double) {});
         TXProfileManager::setShared(m_profileManager.get());
         TXEffectManager::resetSharedEffectManager();

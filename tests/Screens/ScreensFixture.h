@@ -6,6 +6,7 @@
 #include "Effects/TXEffectManager.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "ProfileManagerDoubles.h"
 #include "ScreenGamma/QVColorProfile.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenController.h"
@@ -51,13 +52,6 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<Request> m_requests;
-};
-
-// Runs queued work at once, on the caller's thread.
-class InlineQueue : public TXTaskQueue
-{
-public:
-    void async(Task task) override { task(); }
 };
 
 // Virtual time, a private settings file, a fresh library and screen manager, and two simulated
