@@ -12,22 +12,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "TestProfiles.h"
+
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray iccProfile()
-{
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray data(static_cast<qsizetype>(size), '\0');
-    cmsSaveProfileToMem(profile, data.data(), &size);
-    cmsCloseProfile(profile);
-    return data;
-}
 
 void BM_CheckRequestedProfile(benchmark::State &state)
 {
@@ -36,7 +26,7 @@ void BM_CheckRequestedProfile(benchmark::State &state)
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/Tenebrix Pro Profile 2b.icc"));
     file.open(QIODevice::WriteOnly);
-    file.write(iccProfile());
+    file.write(testProfileData());
     file.close();
     const TXApplicatorPolicy policy(::getuid(), QString(), {}, folder);
     const QString url = QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);

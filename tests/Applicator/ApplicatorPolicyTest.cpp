@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QStringLiteral("/cache/org.tenebrix.Tenebrix.Pro/Color Profiles");
         ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/sub")));
-        m_profile = makeICCProfile();
+        m_profile = testProfileData();
         writeFile(in("Tenebrix Pro Profile 2b.icc"), m_profile);
         writeFile(in("sub/nested.icc"), m_profile);
         writeFile(in("text.icc"), QByteArrayLiteral("not a profile at all"));

@@ -135,7 +135,7 @@ protected:
         m_folder = m_cache + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles");
         ASSERT_TRUE(QDir().mkpath(m_folder));
         ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_cache));
-        m_profile = makeICCProfile();
+        m_profile = testProfileData();
 
         // The service works on the X server; a build without that back end has nothing to test here.
         const ProgramRun displays = ctl({QStringLiteral("displays"), QStringLiteral("--format"), QStringLiteral("json")});

@@ -1,5 +1,6 @@
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/TXX11DisplayServer.h"
+#include "TestProfiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +14,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cmath>
 #include <functional>
@@ -55,29 +55,6 @@ bool run(const QString &program, const QStringList &arguments, QByteArray *outpu
     if (output)
         *output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QByteArray profileData(const std::function<float(int, float)> &curve = {})
-{
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    if (curve) {
-        cmsToneCurve *curves[3];
-        for (int c = 0; c < 3; ++c) {
-            float values[256];
-            for (int i = 0; i < 256; ++i)
-                values[i] = curve(c, static_cast<float>(i) / 255.0f);
-            curves[c] = cmsBuildTabulatedToneCurveFloat(nullptr, 256, values);
-        }
-        cmsWriteTag(profile, cmsSigVcgtTag, curves);
-        for (cmsToneCurve *c : curves)
-            cmsFreeToneCurve(c);
-    }
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray data(static_cast<qsizetype>(size), '\0');
-    cmsSaveProfileToMem(profile, data.data(), &size);
-    cmsCloseProfile(profile);
-    return data;
 }
 
 QVGammaTable shapedTable(std::uint32_t count, const std::function<float(int, float)> &curve)
@@ -209,7 +186,7 @@ TEST_F(X11DisplayServer, TablesWrittenOnEachOutputReadBackThroughAnyConnection)
 TEST_F(X11DisplayServer, CustomProfileIsTheOutputsIccProfileProperty)
 {
     EXPECT_FALSE(m_server->currentProfileData(m_dummy0));
-    const QByteArray profile = profileData([](int, float x) { return x * 0.5f; });
+    const QByteArray profile = testProfileData([](int, float x) { return x * 0.5f; });
     ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, profile));
     EXPECT_EQ(m_server->currentProfileData(m_dummy0), profile);
     EXPECT_FALSE(m_server->currentProfileData(m_dummy1));
@@ -231,8 +208,8 @@ TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    const QByteArray first = profileData([](int, float x) { return x * 0.25f; });
-    const QByteArray second = profileData([](int, float x) { return x * 0.75f; });
+    const QByteArray first = testProfileData([](int, float x) { return x * 0.25f; });
+    const QByteArray second = testProfileData([](int, float x) { return x * 0.75f; });
     const Atom atom0 = XInternAtom(display, "_ICC_PROFILE", False);
     const Atom atom1 = XInternAtom(display, "_ICC_PROFILE_1", False);
     const Window root = DefaultRootWindow(display);
@@ -245,7 +222,7 @@ TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
     EXPECT_EQ(m_server->currentProfileData(m_dummy0), first);
     EXPECT_EQ(m_server->currentProfileData(m_dummy1), second);
     // The output's own property comes first.
-    const QByteArray own = profileData();
+    const QByteArray own = testProfileData();
     ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, own));
     EXPECT_EQ(m_server->currentProfileData(m_dummy1), own);
 
@@ -256,7 +233,7 @@ TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
 
 TEST_F(X11DisplayServer, RestorePutsBackEachOutputsProfileTable)
 {
-    ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, profileData([](int c, float x) { return c == 1 ? x * 0.5f : x; })));
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy0, testProfileData([](int c, float x) { return c == 1 ? x * 0.5f : x; })));
     ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, QByteArray("not a profile")));
     const QVGammaTable flat = shapedTable(256, [](int, float) { return 0.4f; });
     m_server->setDisplayTransferByTable(m_dummy0, flat);
