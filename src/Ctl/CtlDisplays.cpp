@@ -10,8 +10,7 @@ void CtlDisplayOptions::addTo(CLI::App *command, const char *help)
     command->add_option("--display", displays, help)->allow_extra_args(false)->type_name("ID");
 }
 
-namespace {
-TXDisplayID parseDisplayID(const std::string &text)
+std::optional<TXDisplayID> ctlParseDisplayID(const std::string &text)
 {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;
@@ -27,16 +26,19 @@ TXDisplayID parseDisplayID(const std::string &text)
         }
     }
     if (!valid || value == 0 || value > 0xffffffffULL)
-        throw std::runtime_error("'" + text + "' is not a display ID (see 'tenebrixctl displays')");
+        return std::nullopt;
     return static_cast<TXDisplayID>(value);
 }
-} // namespace
 
 std::vector<TXDisplayID> CtlDisplayOptions::resolve(TXDisplayServer &server) const
 {
     std::vector<TXDisplayID> wanted;
-    for (const std::string &text : displays)
-        wanted.push_back(parseDisplayID(text));
+    for (const std::string &text : displays) {
+        const std::optional<TXDisplayID> display = ctlParseDisplayID(text);
+        if (!display)
+            throw std::runtime_error("'" + text + "' is not a display ID (see 'tenebrixctl displays')");
+        wanted.push_back(*display);
+    }
     std::vector<TXDisplayID> online;
     if (!server.onlineDisplayList(&online))
         throw std::runtime_error("the display server cannot list its displays");

@@ -5,8 +5,12 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+// A display ID as people type it: decimal, or hex with 0x.
+std::optional<TXDisplayID> ctlParseDisplayID(const std::string &text);
 
 // The --display ID options of the commands that change displays (decimal, or hex with 0x).
 struct CtlDisplayOptions

@@ -1,4 +1,5 @@
 #include "Ctl/CtlCommand.h"
+#include "Ctl/CtlDisplays.h"
 
 #include "ProfileManager/TXDBusProfileApplicatorConnection.h"
 
@@ -10,24 +11,15 @@
 
 namespace {
 
-bool parseDisplayID(const std::string &text, TXDisplayID *display)
-{
-    bool ok = false;
-    const qulonglong value = QString::fromStdString(text).toULongLong(&ok, 0);  // decimal or 0x…
-    if (!ok || value == 0 || value > 0xffffffffULL)
-        return false;
-    *display = static_cast<TXDisplayID>(value);
-    return true;
-}
-
 // One request to the profile applicator service, waiting for its answer.
 int applyThroughService(const std::optional<QUrl> &url, const std::string &displayText)
 {
-    TXDisplayID display = 0;
-    if (!parseDisplayID(displayText, &display)) {
+    const std::optional<TXDisplayID> chosen = ctlParseDisplayID(displayText);
+    if (!chosen) {
         ctlError("not a display ID: " + displayText);
         return CtlExitUsage;
     }
+    const TXDisplayID display = *chosen;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         ctlError("no session bus: " + bus.lastError().message().toStdString());

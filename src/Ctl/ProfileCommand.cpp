@@ -1,4 +1,5 @@
 #include "Ctl/CtlCommand.h"
+#include "Ctl/CtlDisplays.h"
 #include "Ctl/EffectOptions.h"
 
 #include "ScreenGamma/QVColorProfile.h"
@@ -74,16 +75,6 @@ int showProfile(const std::string &file, const std::string &format)
     return CtlExitOK;
 }
 
-bool parseDisplayID(const std::string &text, TXDisplayID *display)
-{
-    bool ok = false;
-    const qulonglong value = QString::fromStdString(text).toULongLong(&ok, 0);  // decimal or 0x…
-    if (!ok || value == 0 || value > 0xffffffffULL)
-        return false;
-    *display = static_cast<TXDisplayID>(value);
-    return true;
-}
-
 struct ExportOptions
 {
     EffectOptions effect;
@@ -95,11 +86,12 @@ struct ExportOptions
 // display's profile with our name, its base table and location, and the effect's table in "vcgt".
 int exportProfile(const ExportOptions &options)
 {
-    TXDisplayID display = 0;
-    if (!parseDisplayID(options.display, &display)) {
+    const std::optional<TXDisplayID> chosen = ctlParseDisplayID(options.display);
+    if (!chosen) {
         ctlError("not a display ID: " + options.display);
         return CtlExitUsage;
     }
+    const TXDisplayID display = *chosen;
     std::string error;
     const std::shared_ptr<TXEffectGroup> group = options.effect.makeGroup(&error);
     if (!group) {
