@@ -15,3 +15,30 @@ void TXDisplayServer::setShared(TXDisplayServer *server)
 {
     g_shared = server;
 }
+
+int TXDisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
+{
+    const int id = m_nextReconfigurationCallbackId++;
+    m_reconfigurationCallbacks.emplace(id, std::move(callback));
+    return id;
+}
+
+void TXDisplayServer::removeReconfigurationCallback(int id)
+{
+    m_reconfigurationCallbacks.erase(id);
+}
+
+void TXDisplayServer::notifyReconfiguration(TXDisplayID display, std::uint32_t flags)
+{
+    // Each is looked up again before it runs, since an earlier one may have removed it.
+    std::vector<int> ids;
+    for (const auto &[id, callback] : m_reconfigurationCallbacks)
+        ids.push_back(id);
+    for (int id : ids) {
+        auto it = m_reconfigurationCallbacks.find(id);
+        if (it == m_reconfigurationCallbacks.end())
+            continue;
+        ReconfigurationCallback callback = it->second;
+        callback(display, flags);
+    }
+}

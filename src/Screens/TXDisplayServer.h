@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,8 +58,8 @@ public:
     virtual bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) = 0;
 
     // Reconfiguration events arrive on the main thread. Returns an id for removal.
-    virtual int addReconfigurationCallback(ReconfigurationCallback callback) = 0;
-    virtual void removeReconfigurationCallback(int id) = 0;
+    virtual int addReconfigurationCallback(ReconfigurationCallback callback);
+    virtual void removeReconfigurationCallback(int id);
 
     virtual void hideCursor() = 0;
     virtual void showCursor() = 0;
@@ -67,4 +68,13 @@ public:
     // ("x11" or "simulated"), X11 by default.
     static TXDisplayServer *shared();
     static void setShared(TXDisplayServer *server);
+
+protected:
+    // Back ends report events here. A callback may remove callbacks, its own included.
+    void notifyReconfiguration(TXDisplayID display, std::uint32_t flags);
+    int reconfigurationCallbackCount() const { return static_cast<int>(m_reconfigurationCallbacks.size()); }
+
+private:
+    std::map<int, ReconfigurationCallback> m_reconfigurationCallbacks;
+    int m_nextReconfigurationCallbackId = 1;
 };

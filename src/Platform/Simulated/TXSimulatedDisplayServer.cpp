@@ -348,18 +348,6 @@ bool TXSimulatedDisplayServer::setCustomProfile(TXDisplayID display, const std::
     return true;
 }
 
-int TXSimulatedDisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
-{
-    const int id = m_nextCallbackId++;
-    m_callbacks.emplace(id, std::move(callback));
-    return id;
-}
-
-void TXSimulatedDisplayServer::removeReconfigurationCallback(int id)
-{
-    m_callbacks.erase(id);
-}
-
 void TXSimulatedDisplayServer::hideCursor()
 {
     ++m_cursorHideCount;
@@ -421,15 +409,5 @@ void TXSimulatedDisplayServer::setCustomProfileFails(bool fails)
 
 void TXSimulatedDisplayServer::postReconfiguration(TXDisplayID display, std::uint32_t flags)
 {
-    // A callback may remove itself or others while running; each is looked up again before it runs.
-    std::vector<int> ids;
-    for (const auto &[id, callback] : m_callbacks)
-        ids.push_back(id);
-    for (int id : ids) {
-        auto it = m_callbacks.find(id);
-        if (it == m_callbacks.end())
-            continue;
-        ReconfigurationCallback callback = it->second;
-        callback(display, flags);
-    }
+    notifyReconfiguration(display, flags);
 }

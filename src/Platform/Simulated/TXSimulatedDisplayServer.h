@@ -61,8 +61,6 @@ public:
     QUuid displayUUID(TXDisplayID display) override;
     std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
     bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
-    int addReconfigurationCallback(ReconfigurationCallback callback) override;
-    void removeReconfigurationCallback(int id) override;
     void hideCursor() override;
     void showCursor() override;
 
@@ -93,7 +91,7 @@ public:
     int restoreCount() const { return m_restoreCount; }
     int cursorHideCount() const { return m_cursorHideCount; }
     int cursorShowCount() const { return m_cursorShowCount; }
-    int callbackCount() const { return static_cast<int>(m_callbacks.size()); }
+    int callbackCount() const { return reconfigurationCallbackCount(); }
 
 private:
     struct Display
@@ -118,8 +116,6 @@ private:
     bool m_listFails = false;
     bool m_customProfileFails = false;
     std::vector<Write> m_writes;
-    std::map<int, ReconfigurationCallback> m_callbacks;
-    int m_nextCallbackId = 1;
     int m_restoreCount = 0;
     int m_cursorHideCount = 0;
     int m_cursorShowCount = 0;

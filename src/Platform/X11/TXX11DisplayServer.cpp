@@ -344,19 +344,8 @@ void TXX11DisplayServer::processEvents()
         if (std::none_of(before.begin(), before.end(), [&](const Output &o) { return o.id == now.id; }))
             changes.emplace_back(now.id, Added | Enabled);
     }
-    for (const auto &[display, flags] : changes) {
-        // A callback may remove callbacks, its own included.
-        std::vector<int> ids;
-        for (const auto &[id, callback] : m_callbacks)
-            ids.push_back(id);
-        for (int id : ids) {
-            auto it = m_callbacks.find(id);
-            if (it == m_callbacks.end())
-                continue;
-            ReconfigurationCallback callback = it->second;
-            callback(display, flags);
-        }
-    }
+    for (const auto &[display, flags] : changes)
+        notifyReconfiguration(display, flags);
     drainLater();
 }
 
@@ -553,18 +542,6 @@ bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::option
     // Deleting a property the output does not have is refused by the server, yet the output then
     // has no custom profile, as asked.
     return usable() && (!iccData || g_errorCount == errorsBefore);
-}
-
-int TXX11DisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
-{
-    const int id = m_nextCallbackId++;
-    m_callbacks.emplace(id, std::move(callback));
-    return id;
-}
-
-void TXX11DisplayServer::removeReconfigurationCallback(int id)
-{
-    m_callbacks.erase(id);
 }
 
 void TXX11DisplayServer::hideCursor()

@@ -46,8 +46,6 @@ public:
     QUuid displayUUID(TXDisplayID display) override;
     std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
     bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
-    int addReconfigurationCallback(ReconfigurationCallback callback) override;
-    void removeReconfigurationCallback(int id) override;
     void hideCursor() override;
     void showCursor() override;
 
@@ -81,7 +79,5 @@ private:
     std::vector<Output> m_outputs;  // online displays, in list order
     QSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<TXColordClient> m_colord;
-    std::map<int, ReconfigurationCallback> m_callbacks;
-    int m_nextCallbackId = 1;
     int m_cursorHidden = 0;
 };
