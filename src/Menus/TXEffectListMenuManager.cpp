@@ -47,7 +47,8 @@ void TXSetMenuItemState(QAction *item, int state)
     if (state < 0) {
         // Menus know no mixed state: the dash takes the check mark's place.
         item->setCheckable(false);
-        item->setIcon(TXMixedStateIcon(item->parentWidget() ? item->parentWidget()->palette() : QPalette()));
+        const auto *menu = qobject_cast<const QWidget *>(item->parent());
+        item->setIcon(TXMixedStateIcon(menu ? menu->palette() : QPalette()));
     } else {
         item->setIcon(QIcon());
         item->setCheckable(true);
