@@ -125,6 +125,10 @@ void TXAppController::applicationDidFinishLaunching()
     _statusMenuScreenOptionManager =
         std::make_unique<TXEffectListMenuManager>(_statusMenu.get(), _statusEffectListSeparator, 0);
 
+    // Another program (or colord) loading a new profile also loads its table: put ours back.
+    center.addObserver(this, TXDisplayColorSpaceDidChangeNotification, nullptr,
+                       [this](const QVNotification &) { colorSpaceDidChange(); });
+
     if (TXDisplayServer *server = TXDisplayServer::shared()) {
         _reconfigurationCallback = server->addReconfigurationCallback(
             [this](TXDisplayID, std::uint32_t flags) { _displayReconfigured(flags); });

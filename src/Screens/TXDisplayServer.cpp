@@ -1,5 +1,7 @@
 #include "Screens/TXDisplayServer.h"
 
+const QString TXDisplayColorSpaceDidChangeNotification = QStringLiteral("TXDisplayColorSpaceDidChangeNotification");
+
 namespace {
 TXDisplayServer *g_shared = nullptr;
 }

@@ -14,6 +14,10 @@
 
 using TXDisplayID = std::uint32_t;
 
+// Posted on the default notification centre, with the server as object, when a display's colour
+// profile may have changed (set by another program, by colord, or by our own applicator).
+extern const QString TXDisplayColorSpaceDidChangeNotification;
+
 // What the engine needs of the window server, for gamma and for the displays' colour profiles.
 // The X11 back end (Platform/X11) serves real sessions; the simulated one (Platform/Simulated)
 // serves tests and machines without a display server. Everything is called on the main thread.

@@ -3,6 +3,7 @@
 #include "App/TXAppController.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
+#include "Foundation/QVNotificationCenter.h"
 #include "HotKeys/GKHotKeyCenter.h"
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
@@ -334,4 +335,12 @@ TEST_F(AppController, DisplayModeChangeRedrawsNowAndJustAfter)
     EXPECT_EQ(m_server.writes().size(), 2 * now);
     m_server.postReconfiguration(A, TXDisplayServer::Added);
     EXPECT_EQ(m_server.writes().size(), 2 * now) << "adding a display does not go this way";
+}
+
+TEST_F(AppController, ProfileChangeRedrawsAtOnce)
+{
+    launch();
+    m_server.clearWrites();
+    QVNotificationCenter::defaultCenter().post(TXDisplayColorSpaceDidChangeNotification, &m_server);
+    EXPECT_GT(m_server.writes().size(), 0u);
 }

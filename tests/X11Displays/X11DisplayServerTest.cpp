@@ -1,3 +1,4 @@
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "TestProfiles.h"
@@ -229,6 +230,48 @@ TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
     XDeleteProperty(display, root, atom0);
     XDeleteProperty(display, root, atom1);
     XCloseDisplay(display);
+}
+
+TEST_F(X11DisplayServer, ProfileChangesByAnyProgramAreAnnounced)
+{
+    int notices = 0;
+    int observer = 0;
+    QVNotificationCenter::defaultCenter().addObserver(&observer, TXDisplayColorSpaceDidChangeNotification, nullptr,
+                                                      [&](const QVNotification &) { ++notices; });
+    const auto noticed = [&](int milliseconds = 5000) {
+        const bool seen = waitFor([&] { return notices > 0; }, milliseconds);
+        notices = 0;
+        return seen;
+    };
+
+    // Another program sets an output's profile.
+    QString error;
+    auto other = TXX11DisplayServer::open(QString(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    ASSERT_TRUE(other->setCustomProfile(m_dummy1, testProfileData()));
+    EXPECT_TRUE(noticed()) << "output property";
+
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const Window root = DefaultRootWindow(display);
+    const QByteArray profile = testProfileData();
+    const Atom second = XInternAtom(display, "_ICC_PROFILE_1", False);
+    XChangeProperty(display, root, second, XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(profile.constData()), static_cast<int>(profile.size()));
+    XSync(display, False);
+    EXPECT_TRUE(noticed()) << "root window profile";
+
+    // Root properties come and go all the time (the window manager's focus, for one).
+    const Atom unrelated = XInternAtom(display, "_TENEBRIX_TEST_UNRELATED", False);
+    const unsigned char byte = 1;
+    XChangeProperty(display, root, unrelated, XA_CARDINAL, 8, PropModeReplace, &byte, 1);
+    XSync(display, False);
+    EXPECT_FALSE(noticed(1000)) << "unrelated property";
+
+    XDeleteProperty(display, root, second);
+    XDeleteProperty(display, root, unrelated);
+    XCloseDisplay(display);
+    QVNotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 TEST_F(X11DisplayServer, RestorePutsBackEachOutputsProfileTable)

@@ -1,10 +1,12 @@
 #include "Platform/X11/TXX11DisplayServer.h"
 
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
 #include "Platform/X11/TXX11Connection.h"
 
+#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QtDebug>
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -153,9 +156,18 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
     servers()[m_display] = this;
     TXX11Connection::watch(m_display, [this] { connectionLost(); });
     m_iccAtom = XInternAtom(m_display, "_ICC_PROFILE", False);
-    for (int s = 0; s < ScreenCount(m_display); ++s)
+    for (int s = 0; s < ScreenCount(m_display); ++s) {
         XRRSelectInput(m_display, RootWindow(m_display, s),
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask
+                           | RROutputPropertyNotifyMask);
+        // Colour-managed programs publish and read display profiles as root window properties.
+        XSelectInput(m_display, RootWindow(m_display, s), PropertyChangeMask);
+    }
+    // colord tells when a device's profiles change; without it there is simply nothing to hear.
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.ColorManager"),
+                                         QStringLiteral("/org/freedesktop/ColorManager"),
+                                         QStringLiteral("org.freedesktop.ColorManager"),
+                                         QStringLiteral("DeviceChanged"), this, SLOT(colordDeviceChanged()));
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { processEvents(); });
     // One full probe at start: the cached state that later reads use may predate outputs that
@@ -316,7 +328,13 @@ void TXX11DisplayServer::processEvents()
             XRRUpdateConfiguration(&event);
             changed = true;
         } else if (event.type == m_randrEventBase + RRNotify) {
-            changed = true;
+            const auto *notify = reinterpret_cast<const XRRNotifyEvent *>(&event);
+            if (notify->subtype != RRNotify_OutputProperty)
+                changed = true;
+            else if (reinterpret_cast<const XRROutputPropertyNotifyEvent *>(&event)->property == m_iccAtom)
+                postColorSpaceChange();
+        } else if (event.type == PropertyNotify && isProfileProperty(event.xproperty.atom)) {
+            postColorSpaceChange();
         }
     }
     if (!changed || !usable())
@@ -347,6 +365,42 @@ void TXX11DisplayServer::processEvents()
     for (const auto &[display, flags] : changes)
         notifyReconfiguration(display, flags);
     drainLater();
+}
+
+bool TXX11DisplayServer::isProfileProperty(unsigned long atom)
+{
+    if (atom == m_iccAtom)
+        return true;
+    // The window manager changes root properties on every focus change: ask for each name once.
+    if (auto known = m_profileAtoms.find(atom); known != m_profileAtoms.end())
+        return known->second;
+    char *name = XGetAtomName(m_display, atom);
+    const bool profile = name && std::strncmp(name, "_ICC_PROFILE_", 13) == 0;
+    if (name)
+        XFree(name);
+    if (usable())
+        m_profileAtoms.emplace(atom, profile);
+    return profile;
+}
+
+void TXX11DisplayServer::postColorSpaceChange()
+{
+    // One notice for a burst of changes (several outputs, or a property and colord at once).
+    if (m_colorSpaceChangeQueued)
+        return;
+    m_colorSpaceChangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_colorSpaceChangeQueued = false;
+            QVNotificationCenter::defaultCenter().post(TXDisplayColorSpaceDidChangeNotification, this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TXX11DisplayServer::colordDeviceChanged()
+{
+    postColorSpaceChange();
 }
 
 bool TXX11DisplayServer::onlineDisplayList(std::vector<TXDisplayID> *displays)

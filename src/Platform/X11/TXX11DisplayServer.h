@@ -57,6 +57,9 @@ public:
     // Used by the X error handlers.
     void connectionLost();
 
+private slots:
+    void colordDeviceChanged();
+
 private:
     struct Output;
     explicit TXX11DisplayServer(_XDisplay *display);
@@ -65,6 +68,8 @@ private:
     const Output *outputFor(TXDisplayID display, bool refreshIfUnknown);
     void processEvents();
     void drainLater();
+    bool isProfileProperty(unsigned long atom);
+    void postColorSpaceChange();
     std::optional<QByteArray> outputProperty(const Output &output);
     std::optional<QByteArray> rootProfile(const Output &output);
     std::optional<QByteArray> ownProfile(const Output &output);
@@ -76,6 +81,8 @@ private:
     int m_randrEventBase = 0;
     int m_randrErrorBase = 0;
     unsigned long m_iccAtom = 0;
+    bool m_colorSpaceChangeQueued = false;
+    std::map<unsigned long, bool> m_profileAtoms;  // root property atom → is a display profile
     std::vector<Output> m_outputs;  // online displays, in list order
     QSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<TXColordClient> m_colord;
