@@ -7,6 +7,7 @@
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/GKX11HotKeyGrabber.h"
 #include "Platform/X11/GKX11KeyboardLayout.h"
+#include "Platform/X11/TXX11DisplayServer.h"
 #include "Preferences/TXOverlayController.h"
 #include "ScreenGamma/QVColorProfile.h"
 #include "Screens/TXDisplayServer.h"
@@ -22,6 +23,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,9 +60,56 @@ void installSignalHandlers(QApplication &app)
         sigaction(signal, &action, nullptr);
 }
 
-bool wantsHelp(const QStringList &arguments)
+constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|simulated]\n"
+                               "Changes how your displays look through their gamma tables; see the tray menu.\n";
+
+// Answered before Qt starts, so that they work without a display.
+bool asksFor(int argc, char **argv, std::initializer_list<const char *> options)
 {
-    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    for (int i = 1; i < argc; ++i)
+        for (const char *option : options)
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+
+// Qt ends the program with an abort when the X server cannot be reached; say so plainly instead.
+// Another platform chosen for Qt (tests use "offscreen") is left to Qt.
+bool reachesDisplay(int argc, char **argv, QString *displayName)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 && std::strncmp(argv[i + 1], "xcb", 3) != 0)
+            return true;
+        if (std::strcmp(argv[i], "-display") == 0)
+            *displayName = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (displayName->isEmpty())
+        *displayName = qEnvironmentVariable("DISPLAY");
+    return !displayName->isEmpty() && TXX11DisplayServer::canConnect(*displayName);
+}
+
+// Qt has already taken its own options (-platform, -display, ...) out of the arguments. Everything
+// else must be ours: a mistyped option is reported rather than ignored.
+bool checkCommandLine(const QStringList &arguments, QString *error)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--display-server")) {
+            if (++i >= arguments.size()) {
+                *error = QStringLiteral("--display-server needs a name (x11 or simulated)");
+                return false;
+            }
+        } else if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--display-server="))) {
+            *error = QStringLiteral("unknown option %1").arg(argument);
+            return false;
+        }
+        // Other arguments are effect documents that the desktop hands over (%F). They belong to
+        // the preferences window; until there is one they are accepted and left alone.
+    }
+    return true;
 }
 
 // Qt and Xlib call exit() from inside the event loop when the X connection breaks, so the quit
@@ -88,6 +138,22 @@ void installUnplannedExitHandler()
 
 int main(int argc, char **argv)
 {
+    if (asksFor(argc, argv, {"--help", "-h"})) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (asksFor(argc, argv, {"--version"})) {
+        std::printf("Tenebrix Pro %s\n", TENEBRIX_VERSION);
+        return 0;
+    }
+    QString displayName;
+    if (!reachesDisplay(argc, argv, &displayName)) {
+        std::fprintf(stderr,
+                     displayName.isEmpty() ? "tenebrix-pro: no X display is set (DISPLAY is empty)\n"
+                                           : "tenebrix-pro: cannot reach the X display %s\n",
+                     qPrintable(displayName));
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tenebrix Pro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tenebrix Pro"));
@@ -97,14 +163,10 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QApplication::arguments();
-    if (wantsHelp(arguments)) {
-        std::printf("Usage: tenebrix-pro [--display-server x11|simulated]\n"
-                    "Changes how your displays look through their gamma tables; see the tray menu.\n");
-        return 0;
-    }
-    if (arguments.contains(QStringLiteral("--version"))) {
-        std::printf("Tenebrix Pro %s\n", TENEBRIX_VERSION);
-        return 0;
+    QString commandLineError;
+    if (!checkCommandLine(arguments, &commandLineError)) {
+        std::fprintf(stderr, "tenebrix-pro: %s\n%s", qPrintable(commandLineError), kUsage);
+        return 2;
     }
 
     // One instance per session: a second start asks the running one to show itself.

@@ -378,6 +378,36 @@ TEST_F(ApplicationTrayTest, StatusMenuSwitchesEffectsOffAndQuits)
     EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
 }
 
+TEST_F(ApplicationTest, CommandLineMistakesAreReportedWithoutStarting)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool withDisplay;
+        int exitCode;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--bogus")}, true, 2, "unknown option --bogus"},
+        {{QStringLiteral("--display-server")}, true, 2, "needs a name"},
+        {{QStringLiteral("--display-server"), QStringLiteral("nope")}, true, 1, "unknown display server"},
+        {{}, false, 1, "no X display"},
+        {{QStringLiteral("--help")}, false, 0, "Usage: tenebrix-pro"},
+        {{QStringLiteral("--version")}, false, 0, "Tenebrix Pro "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcessEnvironment environment = env();
+        if (!c.withDisplay)
+            environment.remove(QStringLiteral("DISPLAY"));
+        const Result result = run(binary("tenebrix-pro"), c.arguments, environment, 20000);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.text();
+        EXPECT_NE((result.out + result.err).indexOf(c.says), -1) << result.text();
+        EXPECT_FALSE(busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")));
+    }
+    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+}
+
 // A second start leaves the running application to it and ends at once.
 TEST_F(ApplicationTest, SecondStartHandsOverToTheRunningOne)
 {

@@ -150,6 +150,15 @@ std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &disp
     return server;
 }
 
+bool TXX11DisplayServer::canConnect(const QString &displayName)
+{
+    Display *display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display), m_colord(new TXColordClient)
 {
     installHandlers();

@@ -35,6 +35,8 @@ public:
     // Opens the named X display (empty: $DISPLAY); none, with a message in *error, when it cannot
     // be opened or has no RandR 1.2.
     static std::unique_ptr<TXX11DisplayServer> open(const QString &displayName, QString *error);
+    // Whether an X server answers at that display name.
+    static bool canConnect(const QString &displayName);
     ~TXX11DisplayServer() override;
 
     bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
