@@ -294,6 +294,12 @@ void TXAppController::updateApplyTimer()
     }
 }
 
+void TXAppController::applicationDidTerminate()
+{
+    if (_launched)
+        updateEffect();
+}
+
 void TXAppController::updateEffect()
 {
     screenManager().updateEffect();

@@ -57,6 +57,8 @@ public:
     void screenSaverDidStop();
     // The colour profiles of the displays changed behind our back.
     void colorSpaceDidChange() { updateEffect(); }
+    // Another program ended: it may have put the displays' own tables back on its way out.
+    void applicationDidTerminate();
 
     void initDefaults();
     void defaultsDidChange();

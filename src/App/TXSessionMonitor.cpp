@@ -26,6 +26,9 @@ TXSessionMonitor::TXSessionMonitor(QObject *parent)
             session.connect(service, path, interface, QStringLiteral("ActiveChanged"), this,
                             SLOT(screenSaverActiveChanged(bool)));
         }
+        session.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                        SLOT(nameOwnerChanged(QString, QString, QString)));
     }
 
     QDBusConnection system = QDBusConnection::systemBus();
@@ -68,4 +71,11 @@ void TXSessionMonitor::sessionPropertiesChanged(const QString &interface, const 
     if (active && !m_sessionActive)
         emit sessionDidBecomeActive();
     m_sessionActive = active;
+}
+
+void TXSessionMonitor::nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
+{
+    // Every connection has a unique name (":1.42") that goes when the program does.
+    if (name.startsWith(QLatin1Char(':')) && !oldOwner.isEmpty() && newOwner.isEmpty())
+        emit applicationDidTerminate();
 }

@@ -211,6 +211,8 @@ int main(int argc, char **argv)
                      &TXAppController::refreshTimerActivationDeactivation);
     QObject::connect(&sessionMonitor, &TXSessionMonitor::sessionDidBecomeActive, &controller,
                      &TXAppController::refreshTimerActivationDeactivation);
+    QObject::connect(&sessionMonitor, &TXSessionMonitor::applicationDidTerminate, &controller,
+                     &TXAppController::applicationDidTerminate);
     QObject::connect(&controller, &TXAppController::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(&app, &QApplication::aboutToQuit, &controller, &TXAppController::applicationWillTerminate);
 

@@ -337,10 +337,13 @@ TEST_F(AppController, DisplayModeChangeRedrawsNowAndJustAfter)
     EXPECT_EQ(m_server.writes().size(), 2 * now) << "adding a display does not go this way";
 }
 
-TEST_F(AppController, ProfileChangeRedrawsAtOnce)
+TEST_F(AppController, ProfileChangeAndOtherProgramsEndingRedrawAtOnce)
 {
     launch();
     m_server.clearWrites();
     QVNotificationCenter::defaultCenter().post(TXDisplayColorSpaceDidChangeNotification, &m_server);
+    EXPECT_GT(m_server.writes().size(), 0u);
+    m_server.clearWrites();
+    m_controller->applicationDidTerminate();
     EXPECT_GT(m_server.writes().size(), 0u);
 }
