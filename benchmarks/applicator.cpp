@@ -14,6 +14,8 @@
 
 #include "TestProfiles.h"
 
+#include "BenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,8 +64,5 @@ BENCHMARK(BM_RefusedRequestRoundTrip)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "BenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -48,9 +50,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QVUserDefaults defaults(dir.path() + QStringLiteral("/settings.plist"));
     QVUserDefaults::setStandardUserDefaults(&defaults);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     QVUserDefaults::setStandardUserDefaults(nullptr);
-    return 0;
+    return status;
 }
