@@ -54,7 +54,8 @@ void TXDBusProfileApplicatorConnection::applyProfileAtURL(const std::optional<QU
         [context, message, reply = std::move(reply), error = std::move(error)] {
             QDBusConnection bus = QDBusConnection::sessionBus();
             if (!bus.isConnected()) {
-                error(QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
+                // lastError() may be an older, unrelated failure on the connection; it is not shown.
+                error(QStringLiteral("no session bus"));
                 return;
             }
             auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, CallTimeoutMilliseconds), context);
