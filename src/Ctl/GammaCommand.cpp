@@ -3,7 +3,6 @@
 #include "Ctl/EffectOptions.h"
 
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -42,12 +41,7 @@ int runGamma(const GammaOptions &options)
             output += line;
         }
     }
-    std::cout << output << std::flush;
-    if (!std::cout) {
-        ctlError("cannot write the table to standard output");
-        return CtlExitFailure;
-    }
-    return CtlExitOK;
+    return ctlWriteOutput(output, "the table");
 }
 
 const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {

@@ -2,7 +2,6 @@
 #include "Ctl/EffectOptions.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace {
 
@@ -76,12 +75,7 @@ int runTable(const TableOptions &options)
     // Built whole before anything is printed, so that a failure never leaves half a table.
     const std::string output = options.format == "json" ? CtlGammaTableJSON(table) + "\n"
                                                         : tableText(*group, table, options);
-    std::cout << output << std::flush;
-    if (!std::cout) {
-        ctlError("cannot write the table to standard output");
-        return CtlExitFailure;
-    }
-    return CtlExitOK;
+    return ctlWriteOutput(output, "the table");
 }
 
 const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {

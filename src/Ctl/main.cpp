@@ -38,6 +38,16 @@ void ctlError(const std::string &message)
     std::cerr << "tenebrixctl: " << message << std::endl;
 }
 
+int ctlWriteOutput(const std::string &output, const char *what)
+{
+    std::cout << output << std::flush;
+    if (!std::cout) {
+        ctlError(std::string("cannot write ") + what + " to standard output");
+        return CtlExitFailure;
+    }
+    return CtlExitOK;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
