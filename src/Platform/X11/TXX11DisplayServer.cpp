@@ -56,6 +56,18 @@ void installHandlers()
     g_previousErrorHandler = XSetErrorHandler(onXError);
 }
 
+// The bytes of an 8-bit property just read, freeing Xlib's copy; none when nothing usable came.
+std::optional<QByteArray> takePropertyBytes(bool read, Atom type, int format, unsigned long count,
+                                            unsigned char *data)
+{
+    std::optional<QByteArray> result;
+    if (read && type != None && format == 8 && count > 0 && data)
+        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return result;
+}
+
 std::uint32_t fnv1a(const QByteArray &bytes)
 {
     std::uint32_t hash = 2166136261u;
@@ -528,15 +540,11 @@ std::optional<QByteArray> TXX11DisplayServer::outputProperty(const Output &outpu
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    std::optional<QByteArray> result;
-    if (XRRGetOutputProperty(m_display, output.output, m_iccAtom, 0, kMaxPropertyBytes / 4, False, False,
-                             AnyPropertyType, &type, &format, &count, &after, &data)
-            == Success
-        && usable() && type != None && format == 8 && count > 0 && data)
-        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
-    if (data)
-        XFree(data);
-    return result;
+    const bool read = XRRGetOutputProperty(m_display, output.output, m_iccAtom, 0, kMaxPropertyBytes / 4, False,
+                                           False, AnyPropertyType, &type, &format, &count, &after, &data)
+                          == Success
+                      && usable();
+    return takePropertyBytes(read, type, format, count, data);
 }
 
 std::optional<QByteArray> TXX11DisplayServer::rootProfile(const Output &output)
@@ -550,15 +558,11 @@ std::optional<QByteArray> TXX11DisplayServer::rootProfile(const Output &output)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    std::optional<QByteArray> result;
-    if (XGetWindowProperty(m_display, output.root, atom, 0, kMaxPropertyBytes / 4, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data)
-            == Success
-        && usable() && type != None && format == 8 && count > 0 && data)
-        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
-    if (data)
-        XFree(data);
-    return result;
+    const bool read = XGetWindowProperty(m_display, output.root, atom, 0, kMaxPropertyBytes / 4, False,
+                                         AnyPropertyType, &type, &format, &count, &after, &data)
+                          == Success
+                      && usable();
+    return takePropertyBytes(read, type, format, count, data);
 }
 
 std::optional<QByteArray> TXX11DisplayServer::ownProfile(const Output &output)
