@@ -1,5 +1,7 @@
 // What the screen controller pays when a fade has ended: one display profile tagged and written.
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include <QTemporaryDir>
 

@@ -13,7 +13,7 @@
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXStatusItem.h"
 #include "ProfileManager/TXProfileManager.h"
-#include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 #include "Screens/TXDisplayServer.h"
 #include "Screens/TXEffectTimer.h"
 #include "Screens/TXScreenManager.h"

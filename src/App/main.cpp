@@ -9,7 +9,7 @@
 #include "Platform/X11/GKX11KeyboardLayout.h"
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "Preferences/TXOverlayController.h"
-#include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 #include "Screens/TXDisplayServer.h"
 
 #include <QApplication>

@@ -3,6 +3,8 @@
 #include "Ctl/EffectOptions.h"
 
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 #include "Screens/TXDisplayServer.h"
 
 #include <QFileInfo>

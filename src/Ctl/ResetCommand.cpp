@@ -3,6 +3,8 @@
 
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include <iostream>
 #include <stdexcept>

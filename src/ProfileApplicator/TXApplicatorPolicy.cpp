@@ -1,6 +1,6 @@
 #include "ProfileApplicator/TXApplicatorPolicy.h"
 
-#include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

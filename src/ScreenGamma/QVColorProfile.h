@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Effects/QVGammaTable.h"
 #include "Screens/TXDisplayServer.h"
 
 #include <QByteArray>
@@ -73,37 +72,3 @@ private:
     QSet<std::uint32_t> m_rawTags;  // tags set from bytes on this handle
     QUrl m_fileURL;
 };
-
-// The display's base table: from "TX^b" when present (a malformed one gives sampleCount 0), else
-// from "vcgt" as a table or a formula; a profile without "vcgt" gives the identity ramp.
-QVGammaTable QVColorProfileGetBaseGammaTable(const QVColorProfile &profile);
-// The table the profile's "vcgt" makes a display use (as above, without "TX^b"); none when the
-// profile has no "vcgt".
-std::optional<QVGammaTable> QVColorProfileGetGammaTable(const QVColorProfile &profile);
-// The profile the display had before ours: from "TX^u", else the profile's own file.
-std::optional<QUrl> QVColorProfileGetBaseProfileURL(const QVColorProfile &profile);
-
-void QVColorProfileSetName(QVColorProfile *profile, const char *name);
-void QVColorProfileSetNameString(QVColorProfile *profile, const QString &name);
-void QVColorProfileSetGammaTable(QVColorProfile *profile, const QVGammaTable &table);
-void QVColorProfileSetBaseGammaTable(QVColorProfile *profile, const QVGammaTable &table);
-void QVColorProfileSetBaseProfileURL(QVColorProfile *profile, const std::optional<QUrl> &url);
-
-// Serializes and writes atomically to a local file URL.
-bool QVColorProfileWriteToURL(const QVColorProfile &profile, const QUrl &url, QString *error = nullptr);
-// Writes the display's profile file on a background thread; the completion runs on the main
-// thread with the file's URL, or none on failure. The profile must stay alive and unchanged until
-// then.
-void QVColorProfileWrite(const QVColorProfile *profile, TXDisplayID display,
-                         std::function<void(const std::optional<QUrl> &url)> completion);
-// Blocks until every background write has finished (its completion may still be queued).
-void QVColorProfileWaitForPendingWrites();
-void QVColorProfileDelete(TXDisplayID display);
-void QVColorProfileDeleteAll();
-// Makes the file the display's custom profile; none removes the custom profile.
-bool QVColorProfileApply(const std::optional<QUrl> &url, TXDisplayID display);
-
-// $XDG_CACHE_HOME/org.tenebrix.Tenebrix.Pro/Color Profiles (~/.cache when unset or relative).
-QString QVColorProfilesFolderPath();
-// "<folder>/Tenebrix Pro Profile <id in lower-case hex>.icc"
-QString QVColorProfilePathForDisplay(TXDisplayID display);

@@ -5,6 +5,8 @@
 #include "Foundation/QVClock.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 #include "Screens/TXOverlay.h"
 
 #include <algorithm>

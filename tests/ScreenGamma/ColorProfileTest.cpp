@@ -1,4 +1,6 @@
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include "TestEnvironment.h"
 

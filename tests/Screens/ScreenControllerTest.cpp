@@ -1,5 +1,8 @@
 #include "ScreensFixture.h"
 
+#include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileTags.h"
+
 namespace {
 QVGammaTable filled(float value)
 {

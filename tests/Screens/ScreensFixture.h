@@ -7,7 +7,7 @@
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ProfileManagerDoubles.h"
-#include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenController.h"
 #include "Screens/TXScreenManager.h"
