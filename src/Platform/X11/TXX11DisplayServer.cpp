@@ -1,30 +1,26 @@
 #include "Platform/X11/TXX11DisplayServer.h"
 
 #include "Foundation/QVNotificationCenter.h"
+#include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
 #include "Platform/X11/TXX11Connection.h"
+#include "Platform/X11/TXX11ProfileProperties.h"
 
 #include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QtDebug>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace {
-
-// Largest property read, in bytes (ICC profiles with big look-up tables reach a few megabytes).
-constexpr long kMaxPropertyBytes = 64L * 1024 * 1024;
-const QUuid kUuidNamespace{QStringLiteral("{2b8e4a1d-5c6f-4e37-9a0b-7d3e1f64c852}")};
 
 // Every Display* this process opened for a display server; Xlib's error handlers are
 // process-wide, so they look the connection up here and leave other connections to the handlers
@@ -54,64 +50,6 @@ void installHandlers()
         return;
     installed = true;
     g_previousErrorHandler = XSetErrorHandler(onXError);
-}
-
-// The bytes of an 8-bit property just read, freeing Xlib's copy; none when nothing usable came.
-std::optional<QByteArray> takePropertyBytes(bool read, Atom type, int format, unsigned long count,
-                                            unsigned char *data)
-{
-    std::optional<QByteArray> result;
-    if (read && type != None && format == 8 && count > 0 && data)
-        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
-    if (data)
-        XFree(data);
-    return result;
-}
-
-std::uint32_t fnv1a(const QByteArray &bytes)
-{
-    std::uint32_t hash = 2166136261u;
-    for (char c : bytes) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 16777619u;
-    }
-    return hash == 0 ? 1 : hash;
-}
-
-struct EdidFacts
-{
-    QString key;          // "edid:MMM:PPPP:SSSSSSSS"
-    QString monitorName;  // from the display-name descriptor, if any
-};
-
-std::optional<EdidFacts> parseEdid(const QByteArray &edid)
-{
-    static const unsigned char header[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
-    if (edid.size() < 128 || memcmp(edid.constData(), header, 8) != 0)
-        return std::nullopt;
-    const auto *p = reinterpret_cast<const unsigned char *>(edid.constData());
-    const unsigned manufacturer = (p[8] << 8) | p[9];
-    const char letters[4] = {static_cast<char>('@' + ((manufacturer >> 10) & 0x1f)),
-                             static_cast<char>('@' + ((manufacturer >> 5) & 0x1f)),
-                             static_cast<char>('@' + (manufacturer & 0x1f)), 0};
-    const unsigned product = p[10] | (p[11] << 8);
-    const std::uint32_t serial = p[12] | (p[13] << 8) | (p[14] << 16) | (static_cast<std::uint32_t>(p[15]) << 24);
-    EdidFacts facts;
-    facts.key = QStringLiteral("edid:%1:%2:%3")
-                    .arg(QLatin1String(letters))
-                    .arg(product, 4, 16, QLatin1Char('0'))
-                    .arg(serial, 8, 16, QLatin1Char('0'));
-    for (int offset : {54, 72, 90, 108}) {
-        const unsigned char *d = p + offset;
-        if (d[0] == 0 && d[1] == 0 && d[3] == 0xfc) {
-            QByteArray name(reinterpret_cast<const char *>(d + 5), 13);
-            const qsizetype end = name.indexOf('\n');
-            if (end >= 0)
-                name.truncate(end);
-            facts.monitorName = QString::fromLatin1(name).trimmed();
-        }
-    }
-    return facts;
 }
 
 } // namespace
@@ -176,7 +114,7 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
     installHandlers();
     servers()[m_display] = this;
     TXX11Connection::watch(m_display, [this] { connectionLost(); });
-    m_iccAtom = XInternAtom(m_display, "_ICC_PROFILE", False);
+    m_profileProperties = std::make_unique<TXX11ProfileProperties>(m_display, [this] { return usable(); });
     for (int s = 0; s < ScreenCount(m_display); ++s) {
         XRRSelectInput(m_display, RootWindow(m_display, s),
                        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask
@@ -267,7 +205,7 @@ bool TXX11DisplayServer::refresh()
                     output.width = crtc->width;
                     output.height = crtc->height;
                     output.rotation = crtc->rotation;
-                    QString key = QStringLiteral("output:") + output.name;
+                    std::optional<TXMonitorFacts> monitor;
                     if (edidAtom != None) {
                         Atom type = None;
                         int format = 0;
@@ -277,20 +215,20 @@ bool TXX11DisplayServer::refresh()
                                                  AnyPropertyType, &type, &format, &count, &after, &data)
                                 == Success
                             && data && format == 8) {
-                            if (auto facts = parseEdid(QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)))) {
-                                key = facts->key;
-                                output.monitorName = facts->monitorName;
-                            }
+                            monitor = TXMonitorFactsFromEdid(
+                                QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)));
                         }
                         if (data)
                             XFree(data);
                     }
-                    // Twins (same EDID without serial numbers) are told apart by their outputs.
-                    auto sameKey = [&](const Output &other) { return fnv1a(key.toUtf8()) == other.id; };
-                    if (std::any_of(found.begin(), found.end(), sameKey))
-                        key += QStringLiteral("/") + output.name;
-                    output.id = fnv1a(key.toUtf8());
-                    output.uuid = QUuid::createUuidV5(kUuidNamespace, key);
+                    if (monitor)
+                        output.monitorName = monitor->monitorName;
+                    std::vector<TXDisplayID> earlier;
+                    for (const Output &other : found)
+                        earlier.push_back(other.id);
+                    const TXDisplayIdentity identity = TXDisplayIdentityMake(monitor, output.name, earlier);
+                    output.id = identity.id;
+                    output.uuid = identity.uuid;
                     found.push_back(output);
                 }
                 if (crtc)
@@ -352,9 +290,10 @@ void TXX11DisplayServer::processEvents()
             const auto *notify = reinterpret_cast<const XRRNotifyEvent *>(&event);
             if (notify->subtype != RRNotify_OutputProperty)
                 changed = true;
-            else if (reinterpret_cast<const XRROutputPropertyNotifyEvent *>(&event)->property == m_iccAtom)
+            else if (reinterpret_cast<const XRROutputPropertyNotifyEvent *>(&event)->property
+                     == m_profileProperties->iccAtom())
                 postColorSpaceChange();
-        } else if (event.type == PropertyNotify && isProfileProperty(event.xproperty.atom)) {
+        } else if (event.type == PropertyNotify && m_profileProperties->isProfileProperty(event.xproperty.atom)) {
             postColorSpaceChange();
         }
     }
@@ -386,22 +325,6 @@ void TXX11DisplayServer::processEvents()
     for (const auto &[display, flags] : changes)
         notifyReconfiguration(display, flags);
     drainLater();
-}
-
-bool TXX11DisplayServer::isProfileProperty(unsigned long atom)
-{
-    if (atom == m_iccAtom)
-        return true;
-    // The window manager changes root properties on every focus change: ask for each name once.
-    if (auto known = m_profileAtoms.find(atom); known != m_profileAtoms.end())
-        return known->second;
-    char *name = XGetAtomName(m_display, atom);
-    const bool profile = name && std::strncmp(name, "_ICC_PROFILE_", 13) == 0;
-    if (name)
-        XFree(name);
-    if (usable())
-        m_profileAtoms.emplace(atom, profile);
-    return profile;
 }
 
 void TXX11DisplayServer::postColorSpaceChange()
@@ -534,44 +457,13 @@ QUuid TXX11DisplayServer::displayUUID(TXDisplayID display)
     return output ? output->uuid : QUuid();
 }
 
-std::optional<QByteArray> TXX11DisplayServer::outputProperty(const Output &output)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const bool read = XRRGetOutputProperty(m_display, output.output, m_iccAtom, 0, kMaxPropertyBytes / 4, False,
-                                           False, AnyPropertyType, &type, &format, &count, &after, &data)
-                          == Success
-                      && usable();
-    return takePropertyBytes(read, type, format, count, data);
-}
-
-std::optional<QByteArray> TXX11DisplayServer::rootProfile(const Output &output)
-{
-    const QByteArray name = output.indexOnScreen == 0 ? QByteArray("_ICC_PROFILE")
-                                                      : "_ICC_PROFILE_" + QByteArray::number(output.indexOnScreen);
-    const Atom atom = XInternAtom(m_display, name.constData(), True);
-    if (atom == None || !usable())
-        return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const bool read = XGetWindowProperty(m_display, output.root, atom, 0, kMaxPropertyBytes / 4, False,
-                                         AnyPropertyType, &type, &format, &count, &after, &data)
-                          == Success
-                      && usable();
-    return takePropertyBytes(read, type, format, count, data);
-}
-
 std::optional<QByteArray> TXX11DisplayServer::ownProfile(const Output &output)
 {
     if (auto fromColord = m_colord->defaultProfileData(output.name))
         return fromColord;
-    if (auto fromOutput = outputProperty(output))
+    if (auto fromOutput = m_profileProperties->outputProfile(output.output))
         return fromOutput;
-    return rootProfile(output);
+    return m_profileProperties->rootProfile(output.root, output.indexOnScreen);
 }
 
 std::optional<QByteArray> TXX11DisplayServer::currentProfileData(TXDisplayID display)
@@ -594,15 +486,10 @@ bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::option
     const Output *output = outputFor(display, true);
     if (!output)
         return false;
-    if (iccData && (iccData->isEmpty() || iccData->size() > kMaxPropertyBytes))
+    if (iccData && (iccData->isEmpty() || iccData->size() > TXX11ProfileProperties::MaxBytes))
         return false;
     const int errorsBefore = g_errorCount;
-    if (iccData)
-        XRRChangeOutputProperty(m_display, output->output, m_iccAtom, XA_CARDINAL, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(iccData->constData()),
-                                static_cast<int>(iccData->size()));
-    else
-        XRRDeleteOutputProperty(m_display, output->output, m_iccAtom);
+    m_profileProperties->setOutputProfile(output->output, iccData);
     if (usable())
         XSync(m_display, False);
     drainLater();

@@ -9,6 +9,7 @@
 
 class QSocketNotifier;
 class TXColordClient;
+class TXX11ProfileProperties;
 struct _XDisplay;
 
 // The display server of an X11 session, through RandR: every connected output that drives a CRTC,
@@ -70,10 +71,7 @@ private:
     const Output *outputFor(TXDisplayID display, bool refreshIfUnknown);
     void processEvents();
     void drainLater();
-    bool isProfileProperty(unsigned long atom);
     void postColorSpaceChange();
-    std::optional<QByteArray> outputProperty(const Output &output);
-    std::optional<QByteArray> rootProfile(const Output &output);
     std::optional<QByteArray> ownProfile(const Output &output);
     bool usable() const;
 
@@ -82,11 +80,10 @@ private:
     bool m_drainQueued = false;
     int m_randrEventBase = 0;
     int m_randrErrorBase = 0;
-    unsigned long m_iccAtom = 0;
     bool m_colorSpaceChangeQueued = false;
-    std::map<unsigned long, bool> m_profileAtoms;  // root property atom → is a display profile
     std::vector<Output> m_outputs;  // online displays, in list order
     QSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<TXColordClient> m_colord;
+    std::unique_ptr<TXX11ProfileProperties> m_profileProperties;
     int m_cursorHidden = 0;
 };

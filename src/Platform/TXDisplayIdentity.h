@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Screens/TXDisplayServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+// How a back end names a display so that it keeps its ID and UUID across restarts, layout changes
+// and back ends: the monitor's manufacturer, product code and serial number give the key
+// "edid:MMM:PPPP:SSSSSSSS"; a monitor that says nothing about itself falls back to its connector's
+// name, "output:NAME". The ID is the key hashed with 32-bit FNV-1a (0 becomes 1), the UUID the
+// name-based (version 5) UUID of the same key.
+
+// What the EDID says about a monitor.
+struct TXMonitorFacts
+{
+    QString manufacturer;         // the three-letter PNP ID, e.g. "DEL"
+    std::uint16_t productCode = 0;
+    std::uint32_t serialNumber = 0;
+    QString monitorName;          // from the display-name descriptor; empty without one
+};
+
+// None when the bytes are not an EDID base block.
+std::optional<TXMonitorFacts> TXMonitorFactsFromEdid(const QByteArray &edid);
+
+struct TXDisplayIdentity
+{
+    QString key;
+    TXDisplayID id = 0;
+    QUuid uuid;
+};
+
+// The identity of a connector, given the identities of the displays listed before it: twins (the
+// same monitor facts without serial numbers) are told apart by adding the connector's name to the
+// later one's key.
+TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName,
+                                        const std::vector<TXDisplayID> &earlierIDs);

@@ -1,0 +1,87 @@
+#include "Platform/X11/TXX11ProfileProperties.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cstring>
+
+namespace {
+
+// The bytes of an 8-bit property just read, freeing Xlib's copy; none when nothing usable came.
+std::optional<QByteArray> takePropertyBytes(bool read, Atom type, int format, unsigned long count,
+                                            unsigned char *data)
+{
+    std::optional<QByteArray> result;
+    if (read && type != None && format == 8 && count > 0 && data)
+        result = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return result;
+}
+
+} // namespace
+
+TXX11ProfileProperties::TXX11ProfileProperties(_XDisplay *display, std::function<bool()> usable)
+    : m_display(display)
+    , m_usable(std::move(usable))
+    , m_iccAtom(XInternAtom(display, "_ICC_PROFILE", False))
+{
+}
+
+bool TXX11ProfileProperties::isProfileProperty(unsigned long atom)
+{
+    if (atom == m_iccAtom)
+        return true;
+    // The window manager changes root properties on every focus change: ask for each name once.
+    if (auto known = m_profileAtoms.find(atom); known != m_profileAtoms.end())
+        return known->second;
+    char *name = XGetAtomName(m_display, atom);
+    const bool profile = name && std::strncmp(name, "_ICC_PROFILE_", 13) == 0;
+    if (name)
+        XFree(name);
+    if (m_usable())
+        m_profileAtoms.emplace(atom, profile);
+    return profile;
+}
+
+std::optional<QByteArray> TXX11ProfileProperties::outputProfile(unsigned long output)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool read = XRRGetOutputProperty(m_display, output, m_iccAtom, 0, MaxBytes / 4, False, False,
+                                           AnyPropertyType, &type, &format, &count, &after, &data)
+                          == Success
+                      && m_usable();
+    return takePropertyBytes(read, type, format, count, data);
+}
+
+std::optional<QByteArray> TXX11ProfileProperties::rootProfile(unsigned long root, int indexOnScreen)
+{
+    const QByteArray name = indexOnScreen == 0 ? QByteArray("_ICC_PROFILE")
+                                               : "_ICC_PROFILE_" + QByteArray::number(indexOnScreen);
+    const Atom atom = XInternAtom(m_display, name.constData(), True);
+    if (atom == None || !m_usable())
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool read = XGetWindowProperty(m_display, root, atom, 0, MaxBytes / 4, False, AnyPropertyType, &type,
+                                         &format, &count, &after, &data)
+                          == Success
+                      && m_usable();
+    return takePropertyBytes(read, type, format, count, data);
+}
+
+void TXX11ProfileProperties::setOutputProfile(unsigned long output, const std::optional<QByteArray> &iccData)
+{
+    if (iccData)
+        XRRChangeOutputProperty(m_display, output, m_iccAtom, XA_CARDINAL, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(iccData->constData()),
+                                static_cast<int>(iccData->size()));
+    else
+        XRRDeleteOutputProperty(m_display, output, m_iccAtom);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+struct _XDisplay;
+
+// The X properties that carry display profiles: _ICC_PROFILE on a RandR output, and on a screen's
+// root window _ICC_PROFILE for its first output and _ICC_PROFILE_n for the n-th after it, as
+// colour-managed programs publish them. Nothing is read once `usable` says the connection is gone.
+class TXX11ProfileProperties
+{
+public:
+    // Largest property read or written, in bytes (profiles with big look-up tables reach a few
+    // megabytes).
+    static constexpr long MaxBytes = 64L * 1024 * 1024;
+
+    TXX11ProfileProperties(_XDisplay *display, std::function<bool()> usable);
+
+    unsigned long iccAtom() const { return m_iccAtom; }
+    // Whether a root window property (by atom) holds a display's profile.
+    bool isProfileProperty(unsigned long atom);
+    std::optional<QByteArray> outputProfile(unsigned long output);
+    std::optional<QByteArray> rootProfile(unsigned long root, int indexOnScreen);
+    // Sets or (with none) deletes the output's property; the caller syncs and checks for errors.
+    void setOutputProfile(unsigned long output, const std::optional<QByteArray> &iccData);
+
+private:
+    _XDisplay *m_display;
+    std::function<bool()> m_usable;
+    unsigned long m_iccAtom = 0;
+    std::map<unsigned long, bool> m_profileAtoms;  // root property atom → is a display profile
+};

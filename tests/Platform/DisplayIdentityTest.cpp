@@ -1,0 +1,100 @@
+#include "Platform/TXDisplayIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// An EDID base block: manufacturer as its PNP letters, product code and serial number little-endian,
+// and optionally a display-name descriptor in the last of the four descriptor slots.
+QByteArray edid(const char manufacturer[4], std::uint16_t product, std::uint32_t serial, const char *name = nullptr)
+{
+    QByteArray bytes(128, '\0');
+    auto *p = reinterpret_cast<unsigned char *>(bytes.data());
+    const unsigned char header[8] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+    std::memcpy(p, header, 8);
+    const unsigned packed = ((manufacturer[0] - '@') << 10) | ((manufacturer[1] - '@') << 5) | (manufacturer[2] - '@');
+    p[8] = static_cast<unsigned char>(packed >> 8);
+    p[9] = static_cast<unsigned char>(packed);
+    p[10] = static_cast<unsigned char>(product);
+    p[11] = static_cast<unsigned char>(product >> 8);
+    for (int i = 0; i < 4; ++i)
+        p[12 + i] = static_cast<unsigned char>(serial >> (8 * i));
+    for (int offset : {54, 72, 90, 108})
+        p[offset] = 1;  // detailed timings, not descriptors
+    if (name) {
+        unsigned char *d = p + 108;
+        d[0] = d[1] = d[2] = 0;
+        d[3] = 0xfc;
+        std::memset(d + 5, ' ', 13);
+        std::memcpy(d + 5, name, std::strlen(name));
+        if (std::strlen(name) < 13)
+            d[5 + std::strlen(name)] = '\n';
+    }
+    return bytes;
+}
+
+std::uint32_t fnv1a(const QByteArray &key)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : key) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash ? hash : 1;
+}
+
+} // namespace
+
+TEST(DisplayIdentity, ReadsManufacturerProductSerialAndNameFromAnEdid)
+{
+    const auto facts = TXMonitorFactsFromEdid(edid("DEL", 0xa0b1, 0x12345678, "DELL U2720Q"));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->manufacturer, QStringLiteral("DEL"));
+    EXPECT_EQ(facts->productCode, 0xa0b1);
+    EXPECT_EQ(facts->serialNumber, 0x12345678u);
+    EXPECT_EQ(facts->monitorName, QStringLiteral("DELL U2720Q"));
+
+    const auto unnamed = TXMonitorFactsFromEdid(edid("GSM", 1, 0));
+    ASSERT_TRUE(unnamed);
+    EXPECT_TRUE(unnamed->monitorName.isEmpty());
+
+    // Anything that is not a whole base block says nothing about the monitor.
+    EXPECT_FALSE(TXMonitorFactsFromEdid(edid("DEL", 1, 2).left(127)));
+    QByteArray badHeader = edid("DEL", 1, 2);
+    badHeader[0] = 1;
+    EXPECT_FALSE(TXMonitorFactsFromEdid(badHeader));
+    EXPECT_FALSE(TXMonitorFactsFromEdid(QByteArray()));
+}
+
+TEST(DisplayIdentity, KeysComeFromTheMonitorElseTheConnector)
+{
+    const auto facts = TXMonitorFactsFromEdid(edid("DEL", 0xa0b1, 0x12345678));
+    const TXDisplayIdentity monitor = TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {});
+    EXPECT_EQ(monitor.key, QStringLiteral("edid:DEL:a0b1:12345678"));
+    EXPECT_EQ(monitor.id, fnv1a("edid:DEL:a0b1:12345678"));
+    EXPECT_EQ(monitor.uuid.version(), QUuid::Sha1);
+
+    // The same monitor on another connector keeps its identity.
+    const TXDisplayIdentity moved = TXDisplayIdentityMake(facts, QStringLiteral("HDMI-1"), {});
+    EXPECT_EQ(moved.id, monitor.id);
+    EXPECT_EQ(moved.uuid, monitor.uuid);
+
+    const TXDisplayIdentity anonymous = TXDisplayIdentityMake(std::nullopt, QStringLiteral("DP-1"), {});
+    EXPECT_EQ(anonymous.key, QStringLiteral("output:DP-1"));
+    EXPECT_EQ(anonymous.id, fnv1a("output:DP-1"));
+    EXPECT_NE(anonymous.uuid, monitor.uuid);
+}
+
+TEST(DisplayIdentity, TwinsAreToldApartByTheLaterOnesConnector)
+{
+    const auto facts = TXMonitorFactsFromEdid(edid("ACR", 0x0042, 0));
+    const TXDisplayIdentity first = TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {});
+    const TXDisplayIdentity second = TXDisplayIdentityMake(facts, QStringLiteral("DP-2"), {first.id});
+    EXPECT_EQ(second.key, QStringLiteral("edid:ACR:0042:00000000/DP-2"));
+    EXPECT_NE(second.id, first.id);
+    EXPECT_NE(second.uuid, first.uuid);
+    // Other displays listed before do not change a key.
+    EXPECT_EQ(TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {second.id, 7}).id, first.id);
+}
