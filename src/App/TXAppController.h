@@ -32,8 +32,9 @@ enum class TXHotKeyAdjustment {
 };
 
 // The application's main controller: start-up and quit, the global switch, settings changes,
-// periodic re-application, the screen saver, the tray icon and its menu, the hot-key actions and
-// the schedule timers. Main thread only.
+// periodic re-application, the screen saver, the tray icon and its menu, the hot-key actions
+// (TXAppControllerHotKeys.cpp) and the schedule timers (TXAppControllerSchedule.cpp). Main thread
+// only.
 class TXAppController : public QObject
 {
     Q_OBJECT
