@@ -1,6 +1,7 @@
 #include "App/TXAppController.h"
 
 #include "App/TXAppControllerShared.h"
+#include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVClock.h"
@@ -13,7 +14,6 @@
 #include "Menus/TXStatusItem.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
-#include "Screens/TXDisplayServer.h"
 #include "Screens/TXEffectTimer.h"
 #include "Screens/TXScreenManager.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"

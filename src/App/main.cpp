@@ -1,6 +1,7 @@
 #include "App/TXAppController.h"
 #include "App/TXControlService.h"
 #include "App/TXSessionMonitor.h"
+#include "Displays/TXDisplayServer.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKeyCenter.h"
@@ -10,7 +11,6 @@
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "Preferences/TXOverlayController.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
-#include "Screens/TXDisplayServer.h"
 
 #include <QApplication>
 #include <QDBusConnection>

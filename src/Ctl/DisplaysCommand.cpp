@@ -1,6 +1,6 @@
 #include "Ctl/CtlCommand.h"
 
-#include "Screens/TXDisplayServer.h"
+#include "Displays/TXDisplayServer.h"
 
 #include <nlohmann/json.hpp>
 

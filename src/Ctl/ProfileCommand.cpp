@@ -2,10 +2,10 @@
 #include "Ctl/CtlDisplays.h"
 #include "Ctl/EffectOptions.h"
 
+#include "Displays/TXDisplayServer.h"
 #include "ScreenGamma/QVColorProfile.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
 #include "ScreenGamma/QVColorProfileTags.h"
-#include "Screens/TXDisplayServer.h"
 
 #include <QFileInfo>
 

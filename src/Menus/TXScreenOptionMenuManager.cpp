@@ -1,5 +1,6 @@
 #include "Menus/TXScreenOptionMenuManager.h"
 
+#include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVAssert.h"
@@ -7,7 +8,6 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Menus/TXEffectListMenuManager.h"
-#include "Screens/TXDisplayServer.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QAction>

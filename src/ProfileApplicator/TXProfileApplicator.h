@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Displays/TXDisplayServer.h"
 #include "ProfileApplicator/TXApplicatorPolicy.h"
-#include "Screens/TXDisplayServer.h"
 
 #include <QDBusContext>
 #include <QObject>

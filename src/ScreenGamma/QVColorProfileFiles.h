@@ -3,7 +3,7 @@
 // The profiles folder: where each display's profile file lives, the background writes into it,
 // deleting, and making a file a display's custom profile.
 
-#include "Screens/TXDisplayServer.h"
+#include "Displays/TXDisplayServer.h"
 
 #include <QString>
 #include <QUrl>

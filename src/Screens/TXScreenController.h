@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Displays/TXDisplayServer.h"
 #include "Effects/QVGammaTable.h"
 #include "Foundation/QVDate.h"
-#include "Screens/TXDisplayServer.h"
 
 #include <QString>
 #include <QUrl>

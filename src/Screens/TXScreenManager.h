@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Displays/TXDisplayServer.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVPlistValue.h"
-#include "Screens/TXDisplayServer.h"
 
 #include <QString>
 

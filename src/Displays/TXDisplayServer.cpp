@@ -1,4 +1,4 @@
-#include "Screens/TXDisplayServer.h"
+#include "Displays/TXDisplayServer.h"
 
 const QString TXDisplayColorSpaceDidChangeNotification = QStringLiteral("TXDisplayColorSpaceDidChangeNotification");
 
