@@ -6,11 +6,34 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 std::string g_displayServerName;
 std::unique_ptr<TXDisplayServer> g_displayServer;
+// The first word on the command line when it names no command; global options are passed over.
+std::optional<std::string> unknownCommand(const CLI::App &app, int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "--display-server") {
+            ++i;
+            continue;
+        }
+        if (argument.empty() || argument[0] == '-')
+            continue;
+        for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; })) {
+            if (command->check_name(argument))
+                return std::nullopt;
+        }
+        return argument;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TXDisplayServer &ctlDisplayServer()
@@ -74,7 +97,11 @@ int main(int argc, char **argv)
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        ctlError(e.what());
+        // git-style tools name the word they did not know rather than what they missed.
+        if (const std::optional<std::string> unknown = unknownCommand(app, argc, argv))
+            ctlError("unknown command '" + *unknown + "'");
+        else
+            ctlError(e.what());
         std::cerr << "Run 'tenebrixctl --help' for the commands and their options." << std::endl;
         return CtlExitUsage;
     }
