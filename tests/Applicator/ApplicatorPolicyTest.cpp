@@ -1,6 +1,7 @@
 #include "ProfileApplicator/TXApplicatorPolicy.h"
 #include "ProfileApplicator/TXProfileApplicator.h"
 
+#include "StubDisplayServer.h"
 #include "TestProfiles.h"
 
 #include <QCoreApplication>
@@ -164,7 +165,7 @@ TEST(ApplicatorPolicy, AcceptsOnlyTheNamedProgramsOfTheSameUserAndFolder)
 }
 
 // Records what the applicator asks of the display server.
-class RecordingDisplayServer : public TXDisplayServer
+class RecordingDisplayServer : public StubDisplayServer
 {
 public:
     bool onlineDisplayList(std::vector<TXDisplayID> *displays) override
@@ -172,11 +173,7 @@ public:
         *displays = {7};
         return true;
     }
-    int getDisplayTransferByTable(TXDisplayID, QVGammaTable *) override { return 1; }
-    void setDisplayTransferByTable(TXDisplayID, const QVGammaTable &) override {}
-    void restoreColorSyncSettings() override {}
     QString displayName(TXDisplayID) override { return QStringLiteral("TEST"); }
-    std::uint32_t gammaSize(TXDisplayID) override { return 256; }
     QUuid displayUUID(TXDisplayID display) override
     {
         return display == 7 ? QUuid(QStringLiteral("{0b2a2a1e-8d1c-4b5e-9f1e-2a6b7c8d9e0f}")) : QUuid();
@@ -190,10 +187,7 @@ public:
         custom = iccData;
         return true;
     }
-    int addReconfigurationCallback(ReconfigurationCallback) override { return 1; }
-    void removeReconfigurationCallback(int) override {}
     void hideCursor() override { ++cursorFlashes; }
-    void showCursor() override {}
 
     std::optional<QByteArray> custom;
     bool failSetting = false;

@@ -1,21 +1,17 @@
-#include <QProcess>
+#include "CtlRun.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct UsageCase
-{
-    QStringList arguments;
-    const char *said;  // what the first line of the error says
-};
-
-} // namespace
-
 TEST(CommandLine, AWordThatIsNoCommandIsNamedWithAPointerToHelp)
 {
-    const UsageCase cases[] = {
+    struct Case
+    {
+        QStringList arguments;
+        const char *said;  // the first line of the error
+    };
+    const Case cases[] = {
         {{"frobnicate"}, "tenebrixctl: unknown command 'frobnicate'"},
         {{"--display-server", "simulated", "frobnicate", "--dim", "-0.5"}, "tenebrixctl: unknown command 'frobnicate'"},
         {{"--display-server=simulated", "Table"}, "tenebrixctl: unknown command 'Table'"},
@@ -25,18 +21,13 @@ TEST(CommandLine, AWordThatIsNoCommandIsNamedWithAPointerToHelp)
     };
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    for (const UsageCase &c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TENEBRIXCTL_PATH), c.arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), 2);
-        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
-        const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+        const CtlRun result = runCtl(c.arguments, {{QStringLiteral("HOME"), home.path()},
+                                                   {QStringLiteral("XDG_CONFIG_HOME"), home.path()}});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.isEmpty());
+        const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0].toStdString(), c.said);
         EXPECT_EQ(lines[1].toStdString(), "Run 'tenebrixctl --help' for the commands and their options.");

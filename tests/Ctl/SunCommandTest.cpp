@@ -1,6 +1,8 @@
 #include "Foundation/QVDate.h"
 #include "Foundation/QVUserDefaults.h"
 
+#include "CtlRun.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
@@ -14,13 +16,6 @@
 
 namespace {
 
-struct CtlRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class SunCommand : public ::testing::Test
 {
 protected:
@@ -33,21 +28,8 @@ protected:
 
     CtlRun run(const QStringList &arguments, const QString &zone = QStringLiteral("Europe/Paris"))
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-        environment.insert(QStringLiteral("TZ"), zone);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TENEBRIXCTL_PATH), QStringList{QStringLiteral("sun")} + arguments);
-        CtlRun result;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "tenebrixctl did not finish normally";
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runCtl(QStringList{QStringLiteral("sun")} + arguments,
+                      {{QStringLiteral("XDG_CONFIG_HOME"), m_config.path()}, {QStringLiteral("TZ"), zone}});
     }
 
     QJsonObject runJSON(const QStringList &arguments, const QString &zone = QStringLiteral("Europe/Paris"))

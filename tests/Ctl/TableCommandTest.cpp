@@ -1,6 +1,8 @@
 #include "Effects/TXEffectGroup.h"
 #include "Foundation/QVPlistValue.h"
 
+#include "CtlRun.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,13 +19,6 @@
 
 namespace {
 
-struct CtlRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 class TableCommand : public ::testing::Test
 {
 protected:
@@ -31,21 +26,8 @@ protected:
 
     CtlRun run(const QStringList &arguments)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
-        environment.insert(QStringLiteral("HOME"), m_dir.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TENEBRIXCTL_PATH), QStringList{QStringLiteral("table")} + arguments);
-        CtlRun result;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "tenebrixctl did not finish normally";
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.out = process.readAllStandardOutput();
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runCtl(QStringList{QStringLiteral("table")} + arguments,
+                      {{QStringLiteral("XDG_CONFIG_HOME"), m_dir.path()}, {QStringLiteral("HOME"), m_dir.path()}});
     }
 
     // The table printed as JSON, every number read back as a float from its own text.
@@ -54,7 +36,7 @@ protected:
         const CtlRun result = run(arguments + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         QJsonParseError error{};
-        const QJsonObject object = QJsonDocument::fromJson(result.out, &error).object();
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
         EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
         EXPECT_EQ(object.keys(), (QStringList{"blue", "green", "red", "sampleCount"}));
         QVGammaTable table;
@@ -63,7 +45,7 @@ protected:
         // Each channel's list, as text, so that the check is on the printed digits.
         for (const char *name : {"red", "green", "blue"}) {
             const QRegularExpression list(QStringLiteral("\"%1\":\\[([^\\]]*)\\]").arg(QLatin1String(name)));
-            const QRegularExpressionMatch match = list.match(QString::fromUtf8(result.out));
+            const QRegularExpressionMatch match = list.match(result.out);
             EXPECT_TRUE(match.hasMatch()) << name;
             const QStringList numbers = match.captured(1).split(u',');
             EXPECT_EQ(numbers.size(), 256);

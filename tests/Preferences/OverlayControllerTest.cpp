@@ -1,3 +1,4 @@
+#include "StubDisplayServer.h"
 #include "TestEnvironment.h"
 
 #include "Preferences/TXOverlayController.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // Just enough of a display server to name displays.
-class NamingDisplayServer : public TXDisplayServer
+class NamingDisplayServer : public StubDisplayServer
 {
 public:
     std::map<TXDisplayID, QString> names;
@@ -25,18 +26,7 @@ public:
             displays->push_back(entry.first);
         return true;
     }
-    int getDisplayTransferByTable(TXDisplayID, QVGammaTable *) override { return 1; }
-    void setDisplayTransferByTable(TXDisplayID, const QVGammaTable &) override {}
-    void restoreColorSyncSettings() override {}
     QString displayName(TXDisplayID display) override { return names.count(display) ? names[display] : QString(); }
-    std::uint32_t gammaSize(TXDisplayID) override { return 256; }
-    QUuid displayUUID(TXDisplayID) override { return {}; }
-    std::optional<QByteArray> currentProfileData(TXDisplayID) override { return std::nullopt; }
-    bool setCustomProfile(TXDisplayID, const std::optional<QByteArray> &) override { return false; }
-    int addReconfigurationCallback(ReconfigurationCallback) override { return 1; }
-    void removeReconfigurationCallback(int) override {}
-    void hideCursor() override {}
-    void showCursor() override {}
 };
 
 class OverlayTest : public EngineTest

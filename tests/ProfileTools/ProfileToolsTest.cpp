@@ -25,9 +25,11 @@ struct ProcessResult
     QByteArray err;
 };
 
-ProcessResult run(const QString &program, const QStringList &arguments)
+ProcessResult run(const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProcessResult result;
     if (!process.waitForStarted() || !process.waitForFinished(120000))
@@ -218,19 +220,10 @@ class ProfileExportTest : public ProfileToolsTest
 protected:
     ProcessResult ctl(const QStringList &arguments)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
         environment.insert(QStringLiteral("TENEBRIX_SIMULATED_STATE"), m_dir.filePath(QStringLiteral("displays.state")));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TENEBRIXCTL_PATH), arguments);
-        ProcessResult result;
-        if (!process.waitForStarted() || !process.waitForFinished(120000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return run(QStringLiteral(TENEBRIXCTL_PATH), arguments, environment);
     }
 };
 

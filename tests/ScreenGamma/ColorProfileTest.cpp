@@ -2,6 +2,7 @@
 #include "ScreenGamma/QVColorProfileFiles.h"
 #include "ScreenGamma/QVColorProfileTags.h"
 
+#include "StubDisplayServer.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -513,7 +514,7 @@ TEST_F(ColorProfileTest, TaggingWhileAWriteRunsIsSafe)
 
 namespace {
 
-class FakeDisplayServer : public TXDisplayServer
+class FakeDisplayServer : public StubDisplayServer
 {
 public:
     bool onlineDisplayList(std::vector<TXDisplayID> *displays) override
@@ -521,11 +522,6 @@ public:
         *displays = online;
         return true;
     }
-    int getDisplayTransferByTable(TXDisplayID, QVGammaTable *) override { return 1; }
-    void setDisplayTransferByTable(TXDisplayID, const QVGammaTable &) override {}
-    void restoreColorSyncSettings() override {}
-    QString displayName(TXDisplayID) override { return {}; }
-    std::uint32_t gammaSize(TXDisplayID) override { return 256; }
     QUuid displayUUID(TXDisplayID display) override
     {
         return display == 1 || display == 2 ? QUuid::createUuidV5(QUuid(), QString::number(display)) : QUuid();
@@ -540,8 +536,6 @@ public:
         calls.emplace_back(display, iccData);
         return acceptProfiles;
     }
-    int addReconfigurationCallback(ReconfigurationCallback) override { return 0; }
-    void removeReconfigurationCallback(int) override {}
     void hideCursor() override { ++cursorToggles; }
     void showCursor() override { ++cursorToggles; }
 

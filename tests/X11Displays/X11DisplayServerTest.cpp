@@ -1,4 +1,5 @@
 #include "Foundation/QVNotificationCenter.h"
+#include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "TestProfiles.h"
@@ -77,16 +78,6 @@ void expectTablesNear(const QVGammaTable &actual, const QVGammaTable &expected, 
                 << what << " channel " << c << " entry " << i;
 }
 
-std::uint32_t documentedId(const QByteArray &key)
-{
-    std::uint32_t hash = 2166136261u;
-    for (char c : key) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 16777619u;
-    }
-    return hash ? hash : 1;
-}
-
 class X11DisplayServer : public ::testing::Test
 {
 protected:
@@ -123,9 +114,9 @@ TEST_F(X11DisplayServer, ListsTheOutputsWithStableIdsNamesAndUuids)
 {
     EXPECT_EQ(m_server->displayName(m_dummy0), QStringLiteral("DUMMY0"));
     EXPECT_EQ(m_server->displayName(m_dummy1), QStringLiteral("DUMMY1"));
-    // The dummy outputs have no EDID: the ID is the documented hash of the output's name.
-    EXPECT_EQ(m_dummy0, documentedId("output:DUMMY0"));
-    EXPECT_EQ(m_dummy1, documentedId("output:DUMMY1"));
+    // The dummy outputs have no EDID: their identity is that of their connectors.
+    EXPECT_EQ(m_dummy0, TXDisplayIdentityMake(std::nullopt, QStringLiteral("DUMMY0"), {}).id);
+    EXPECT_EQ(m_dummy1, TXDisplayIdentityMake(std::nullopt, QStringLiteral("DUMMY1"), {}).id);
     EXPECT_NE(m_dummy0, 0u);
     EXPECT_NE(m_dummy0, m_dummy1);
     EXPECT_FALSE(m_server->displayUUID(m_dummy0).isNull());
