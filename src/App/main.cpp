@@ -3,6 +3,7 @@
 #include "App/TXSessionMonitor.h"
 #include "Displays/TXDisplayServer.h"
 #include "Foundation/QVClock.h"
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKeyCenter.h"
 #include "Platform/TXDisplayServerFactory.h"
@@ -161,6 +162,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationDomain(QStringLiteral("tenebrix.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.tenebrix.Tenebrix.Pro"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QVInstallStringTables();
 
     const QStringList arguments = QApplication::arguments();
     QString commandLineError;

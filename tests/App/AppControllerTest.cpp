@@ -12,9 +12,19 @@
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenManager.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -346,4 +356,50 @@ TEST_F(AppController, ProfileChangeAndOtherProgramsEndingRedrawAtOnce)
     m_server.clearWrites();
     m_controller->applicationDidTerminate();
     EXPECT_GT(m_server.writes().size(), 0u);
+}
+
+// The warning about another screen-tint program speaks English, not its string-table key.
+TEST_F(AppController, ConflictingApplicationWarningIsWordedAndShownOnce)
+{
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + QStringLiteral("/redshift-gtk.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Redshift\nExec=redshift-gtk\n");
+    entry.close();
+    const auto removeEntry = qScopeGuard([&] { entry.remove(); });
+
+    int shown = 0;
+    QString message, informative;
+    QStringList buttons;
+    // Reads the alert while it runs, then continues. The timers end with the test.
+    QObject scope;
+    std::function<void()> answer = [&] {
+        auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!alert) {
+            QTimer::singleShot(10, &scope, answer);
+            return;
+        }
+        ++shown;
+        message = alert->text();
+        informative = alert->informativeText();
+        for (QAbstractButton *button : alert->buttons())
+            buttons.append(button->text());
+        alert->buttons().front()->click();
+    };
+    QTimer::singleShot(0, &scope, answer);
+    launch();
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(message, QStringLiteral("redshift-gtk is present on this computer."));
+    EXPECT_FALSE(informative.contains(QLatin1Char('['))) << informative.toStdString();
+    EXPECT_FALSE(informative.contains(QStringLiteral("interfer "))) << informative.toStdString();
+    EXPECT_TRUE(informative.contains(QStringLiteral("Tenebrix Pro"))) << informative.toStdString();
+    EXPECT_TRUE(informative.contains(QStringLiteral("redshift-gtk"))) << informative.toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Continue")) && buttons.contains(QStringLiteral("Quit")));
+    EXPECT_TRUE(m_defaults->boolForKey("QVFluxWarned"));
+
+    m_controller.reset();
+    QTimer::singleShot(0, &scope, answer);
+    launch();
+    EXPECT_EQ(shown, 1);
 }

@@ -1,0 +1,105 @@
+#include "Foundation/QVLocalization.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Entry
+{
+    QString table, key, wording;
+};
+
+std::vector<Entry> stringTableEntries()
+{
+    std::vector<Entry> entries;
+    QFile file(QStringLiteral(TENEBRIX_SOURCE_DIR "/src/Foundation/strings/tenebrix_en.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    QXmlStreamReader xml(&file);
+    QString table;
+    Entry entry;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            table = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            entry = {table, xml.readElementText(), {}};
+        else if (xml.name() == QLatin1String("translation")) {
+            entry.wording = xml.readElementText();
+            entries.push_back(entry);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return entries;
+}
+
+QStringList placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("%(\\d\\$)?[@d]"));
+    QStringList found;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    found.sort();
+    found.removeDuplicates();
+    return found;
+}
+
+} // namespace
+
+// The key of the conflicting-application warning is a note to translators, not a text.
+TEST(Localization, KeysThatAreNotTextsGetEnglishWording)
+{
+    const QString warning = QVLocalizedStringFromTable("[%1$@ installed, might interfer %2$@.]", "QVFluxCheck");
+    EXPECT_FALSE(warning.startsWith(QLatin1Char('['))) << warning.toStdString();
+    EXPECT_FALSE(warning.contains(QStringLiteral("interfer "))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("%1$@")) && warning.contains(QStringLiteral("%2$@")));
+
+    const QString location =
+        QVLocalizedString("You can enable Location Services in System Preferences in the Security and Privacy pane.");
+    EXPECT_FALSE(location.contains(QStringLiteral("System Preferences"))) << location.toStdString();
+}
+
+TEST(Localization, OtherKeysAreTheirOwnText)
+{
+    EXPECT_EQ(QVLocalizedString("Activate Tenebrix"), QStringLiteral("Activate Tenebrix"));
+    EXPECT_EQ(QVLocalizedStringFromTable("Check for Updates…", "QVWebStoreUpdate"), QStringLiteral("Check for Updates…"));
+    // A key of one table is not looked up in another.
+    EXPECT_EQ(QVLocalizedString("[%1$@ installed, might interfer %2$@.]"),
+              QStringLiteral("[%1$@ installed, might interfer %2$@.]"));
+}
+
+// Every entry of the table is built into the program, keeps the key's placeholders (the code fills
+// them in by name) and speaks of this desktop.
+TEST(Localization, EveryTableEntryIsBuiltInAndKeepsItsPlaceholders)
+{
+    const std::vector<Entry> entries = stringTableEntries();
+    ASSERT_FALSE(entries.empty());
+    static const QRegularExpression otherDesktop(
+        QStringLiteral("System Preferences|\\bDock\\b|Applications folder|\\bFinder\\b|macOS|\\bMac\\b"));
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.key.toStdString());
+        EXPECT_FALSE(entry.wording.isEmpty());
+        EXPECT_EQ(placeholders(entry.wording), placeholders(entry.key));
+        EXPECT_FALSE(otherDesktop.match(entry.wording).hasMatch()) << entry.wording.toStdString();
+        const QByteArray key = entry.key.toUtf8();
+        const QByteArray table = entry.table.toUtf8();
+        EXPECT_EQ(QVLocalizedStringFromTable(key.constData(), table.constData()), entry.wording);
+    }
+}
+
+// Texts of .ui files and QObject::tr go through Qt's own lookup.
+TEST(Localization, InstalledTableServesQtLookups)
+{
+    ASSERT_TRUE(QVInstallStringTables());
+    EXPECT_EQ(QCoreApplication::translate("Localizable", "Show in Dock"), QVLocalizedString("Show in Dock"));
+    EXPECT_NE(QCoreApplication::translate("Localizable", "Show in Dock"), QStringLiteral("Show in Dock"));
+}
