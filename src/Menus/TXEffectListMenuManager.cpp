@@ -38,7 +38,11 @@ void TXMenuInsertRun(QMenu *menu, int position, const QList<QAction *> &items)
 
 QString TXMenuIndentedTitle(const QString &title, int indent)
 {
-    return indent > 0 ? QString(indent * 4, QLatin1Char(' ')) + title : title;
+    // Titles are plain text (effect names come from settings and documents): an ampersand would
+    // mark a mnemonic and a tab would start the shortcut column.
+    QString text = title;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return indent > 0 ? QString(indent * 4, QLatin1Char(' ')) + text : text;
 }
 
 void TXSetMenuItemState(QAction *item, int state)

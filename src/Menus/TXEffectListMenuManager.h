@@ -41,7 +41,8 @@ private:
 int TXMenuRemoveRun(QMenu *menu, QAction *afterItem, const QList<QAction *> &ownItems);
 // Inserts items at a position of the menu, in order.
 void TXMenuInsertRun(QMenu *menu, int position, const QList<QAction *> &items);
-// Menus have no indentation; leading spaces stand in.
+// A plain text as a menu item's title, shown as it stands. Menus have no indentation; leading
+// spaces stand in.
 QString TXMenuIndentedTitle(const QString &title, int indent);
 // The check-mark column: 1 checked, 0 empty, -1 a dash.
 void TXSetMenuItemState(QAction *item, int state);

@@ -86,6 +86,8 @@ QWidget *TXOverlayController::window()
         layout->setSpacing(6);
         m_titleLabel = new QLabel(window.get());
         m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+        // Effect names come from settings and imported documents: never markup, never images.
+        m_titleLabel->setTextFormat(Qt::PlainText);
         QFont titleFont = m_titleLabel->font();
         titleFont.setBold(true);
         titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
@@ -93,6 +95,7 @@ QWidget *TXOverlayController::window()
         m_titleLabel->setAlignment(Qt::AlignCenter);
         m_messageLabel = new QLabel(window.get());
         m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
+        m_messageLabel->setTextFormat(Qt::PlainText);
         m_messageLabel->setAlignment(Qt::AlignCenter);
         m_progressBar = new QProgressBar(window.get());
         m_progressBar->setObjectName(QStringLiteral("progressBar"));

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QShortcutEvent>
 
@@ -141,6 +142,30 @@ TEST_F(MenuTest, EffectListIsRebuiltInPlaceAfterItsAnchor)
     third->setName(QStringLiteral("Film"));
     EXPECT_EQ(titles(other), (QStringList{"Reading", "Film", "Quit"}));
     EXPECT_EQ(titles(m_menu), (QStringList{kActivate, "About", "-", "Reading", "Film", kPreferences, "Quit"}));
+}
+
+// Names come from settings and imported documents: a menu shows them as they stand.
+TEST_F(MenuTest, EffectNamesAreShownAsPlainText)
+{
+    effectList(&m_menu, m_anchor);
+    const struct
+    {
+        QString name, shown;
+    } cases[] = {
+        {QStringLiteral("Black & White"), QStringLiteral("Black & White")},
+        {QStringLiteral("Tom&Jerry"), QStringLiteral("Tom&Jerry")},
+        {QStringLiteral("R&&D"), QStringLiteral("R&&D")},
+        {QStringLiteral("Late\tNight"), QStringLiteral("Late Night")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        m_first->setName(c.name);
+        QAction *shown = m_managers.front()->optionItems().front();
+        // What the menu draws: mnemonic markers taken out, nothing after a tab.
+        EXPECT_EQ(shown->iconText(), c.shown);
+        EXPECT_FALSE(shown->text().contains(QLatin1Char('\t')));
+        EXPECT_TRUE(QKeySequence::mnemonic(shown->text()).isEmpty());
+    }
 }
 
 TEST_F(MenuTest, RenamingAnEffectRenamesItInEveryMenu)

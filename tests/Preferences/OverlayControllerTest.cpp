@@ -4,6 +4,7 @@
 #include "Preferences/TXOverlayController.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -190,6 +191,25 @@ TEST_F(OverlayTest, ContentAndValueBar)
     EXPECT_FALSE(panelVisible());
     EXPECT_FALSE(m_overlay->isFading());
     EXPECT_EQ(m_clock.pendingTimerCount(), 0u);
+}
+
+// An effect name is text, whatever it holds: an imported document must not make the panel load
+// files or lay out markup.
+TEST_F(OverlayTest, NamesAreShownAsPlainText)
+{
+    m_server.names[1] = QStringLiteral("DUMMY1 (Test Monitor)");
+    QImage tall(40, 600, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    const QString image = m_dir.path() + QStringLiteral("/tall.png");
+    ASSERT_TRUE(tall.save(image));
+    const QString name = QStringLiteral("<b>Night</b><img src=\"file://%1\">").arg(image);
+    m_overlay->show(name, QStringLiteral("<i>Dimming</i>"), 0.5);
+    EXPECT_EQ(m_overlay->titleLabel()->text(), name);
+    EXPECT_EQ(m_overlay->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m_overlay->messageLabel()->textFormat(), Qt::PlainText);
+    // One line of text, not a 600-pixel image.
+    EXPECT_LT(m_overlay->titleLabel()->sizeHint().height(), 100);
+    EXPECT_LT(m_overlay->window()->height(), 300);
 }
 
 TEST_F(OverlayTest, DisplayWithoutScreenShowsNothing)
