@@ -1,6 +1,8 @@
 #include "HotKeys/GKHotKeyCenter.h"
 
+#include "HotKeys/GKKeyCodeMap.h"
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
+#include "HotKeys/GKStringForKeyCode.h"
 
 #include <QtGlobal>
 
@@ -61,10 +63,21 @@ bool GKHotKeyCenter::registerHotKey(std::uint16_t keyCode, std::uint64_t modifie
     return _registerHotKey(GKHotKey::hotKeyWithKeyCode(keyCode, modifierFlags, std::move(task)));
 }
 
+bool GKHotKeyCenter::isGrabbableCombination(std::uint16_t keyCode, std::uint64_t modifierFlags)
+{
+    return (modifierFlags & (GKControlKeyMask | GKAlternateKeyMask | GKCommandKeyMask)) != 0
+        || GKKeyCodeIsFKey(keyCode);
+}
+
 bool GKHotKeyCenter::_registerHotKey(const std::shared_ptr<GKHotKey> &hotKey)
 {
     if (!m_grabber)
         return false;
+    if (!isGrabbableCombination(hotKey->keyCode(), hotKey->modifierFlags())) {
+        qWarning("Hot key %s not taken: without Control, Alt or Super it would be taken from every program",
+                 qPrintable(GKStringForKeyCode(hotKey->keyCode(), hotKey->modifierFlags())));
+        return false;
+    }
     const std::uint32_t hotKeyID = _nextHotKeyID;
     if (!m_grabber->registerHotKey(hotKey->keyCode(), hotKey->modifierFlags(), hotKeyID))
         return false;

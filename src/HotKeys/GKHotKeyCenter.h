@@ -42,6 +42,10 @@ public:
 
     bool hasRegisteredHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
 
+    // Whether a combination may be taken from every other program: it needs Control, Alt or
+    // Super, unless it is an F-key. A bare letter or arrow (Shift alone included) is refused.
+    static bool isGrabbableCombination(std::uint16_t keyCode, std::uint64_t modifierFlags);
+
     void unregisterHotKey(const std::shared_ptr<GKHotKey> &hotKey);
     void unregisterHotKeysWithTarget(const void *target);
     void unregisterHotKeysWithTarget(const void *target, const QString &actionString);

@@ -136,6 +136,17 @@ bool GKKeyCodeIsModifierKey(std::uint16_t keyCode)
     return keyCode >= 54 && keyCode <= 63;
 }
 
+bool GKKeyCodeIsFKey(std::uint16_t keyCode)
+{
+    switch (keyCode) {
+    case 122: case 120: case 99: case 118: case 96: case 97: case 98: case 100: case 101: case 109:
+    case 103: case 111: case 105: case 107: case 113: case 106: case 64: case 79: case 80: case 90:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool GKKeyCodeIsFunctionKey(std::uint16_t keyCode)
 {
     switch (keyCode) {

@@ -25,6 +25,8 @@ inline std::optional<std::uint16_t> GKKeyCodeForXKeyCode(int xKeyCode)
 
 // The modifier keys themselves (command, shift, caps lock, option, control, left and right, fn).
 bool GKKeyCodeIsModifierKey(std::uint16_t keyCode);
+// F1 to F20.
+bool GKKeyCodeIsFKey(std::uint16_t keyCode);
 // Keys whose events carry the function-key flag: function keys, arrows, navigation keys.
 bool GKKeyCodeIsFunctionKey(std::uint16_t keyCode);
 // Keys whose events carry the numeric-pad flag: the keypad and the arrows.

@@ -121,6 +121,42 @@ TEST_F(HotKeyCenterTest, FirstRegistrationOfACombinationWins)
     EXPECT_FALSE(center()->hasRegisteredHotKey(kD, kSuperAlt | GKFunctionKeyMask));
 }
 
+// A grab takes the keys from every other program: a bare letter or arrow would stop working
+// everywhere else. Control, Alt or Super make a combination; F-keys stand alone.
+TEST_F(HotKeyCenterTest, CombinationsWithoutAGrabModifierAreNotGrabbed)
+{
+    constexpr std::uint16_t kDown = 125;
+    constexpr std::uint16_t kSpace = 49;
+    const struct
+    {
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+        bool grabbed;
+    } cases[] = {
+        {kD, 0, false},
+        {kD, GKShiftKeyMask, false},
+        {kDown, 0, false},
+        {kDown, GKShiftKeyMask | GKFunctionKeyMask | GKNumericPadKeyMask, false},
+        {kSpace, GKShiftKeyMask, false},
+        {kF5, 0, true},
+        {kF5, GKShiftKeyMask, true},
+        {kD, GKControlKeyMask, true},
+        {kD, GKAlternateKeyMask, true},
+        {kD, GKCommandKeyMask, true},
+        {kDown, GKShiftKeyMask | GKControlKeyMask, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keyCode << " flags 0x" << std::hex << c.flags);
+        center()->unregisterAllHotKeys();
+        m_calls.clear();
+        EXPECT_EQ(center()->registerHotKey(c.keyCode, c.flags, &m_targetA, recorder("key"), "key", {}), c.grabbed);
+        EXPECT_EQ(m_grabber->grabCount(), c.grabbed ? 1u : 0u);
+        EXPECT_EQ(center()->hasRegisteredHotKey(c.keyCode, c.flags), c.grabbed);
+        type(c.keyCode, c.flags);
+        EXPECT_EQ(m_calls.size(), c.grabbed ? 1u : 0u);
+    }
+}
+
 TEST_F(HotKeyCenterTest, CombinationTakenElsewhereIsRefusedAndNothingKept)
 {
     m_grabber->setTakenElsewhere(kD, kSuperAlt);

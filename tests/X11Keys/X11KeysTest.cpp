@@ -216,22 +216,66 @@ TEST_F(X11KeysTest, CenterOverX11CallsTheActionsOncePerHold)
     center->setGrabber(std::make_unique<GKSimulatedHotKeyGrabber>());
 }
 
+bool runTool(const char *program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool setLayout(const char *name)
+{
+    return runTool("setxkbmap", {name});
+}
+
+// Super moved to another modifier bit (xmodmap), then a new keymap (setxkbmap) that puts it
+// back: the hot key keeps working through both, because every change re-grabs every key.
+TEST_F(X11KeysTest, KeyboardMappingChangesRegrabEveryKey)
+{
+    ASSERT_TRUE(setLayout("us"));
+    ASSERT_TRUE(m_grabber->registerHotKey(kD, kSuperAlt, 21));
+    ASSERT_TRUE(m_grabber->registerHotKey(kF, GKControlKeyMask, 22));
+    const auto typed = [&](const char *keys) {
+        m_seen.clear();
+        if (!runTool("xdotool", {"key", "--delay", "0", keys}))
+            return false;
+        return pumpUntil([&] { return count(false) == 1; });
+    };
+    ASSERT_TRUE(typed("super+alt+d"));
+
+    const int before = m_grabber->mappingChangeCount();
+    ASSERT_TRUE(runTool("xmodmap", {"-e", "remove mod4 = Super_L Super_R", "-e", "add mod3 = Super_L Super_R"}));
+    ASSERT_TRUE(pumpUntil([&] { return m_grabber->mappingChangeCount() > before; }));
+    EXPECT_TRUE(typed("super+alt+d"));
+    EXPECT_EQ(m_seen.empty() ? 0u : m_seen.front().id, 21u);
+    EXPECT_EQ(m_seen.empty() ? 0u : m_seen.front().event.modifierFlags, kSuperAlt);
+    EXPECT_TRUE(typed("ctrl+f"));
+
+    const int moved = m_grabber->mappingChangeCount();
+    ASSERT_TRUE(setLayout("us"));
+    ASSERT_TRUE(pumpUntil([&] { return m_grabber->mappingChangeCount() > moved; }));
+    EXPECT_TRUE(typed("super+alt+d"));
+    EXPECT_TRUE(typed("ctrl+f"));
+}
+
 TEST_F(X11KeysTest, KeysAreNamedAfterTheServersLayout)
 {
     GKX11KeyboardLayout layout;
     ASSERT_TRUE(layout.isValid());
-    const auto setLayout = [](const char *name) {
-        QProcess setxkbmap;
-        setxkbmap.start("setxkbmap", {name});
-        return setxkbmap.waitForFinished(20000) && setxkbmap.exitCode() == 0;
-    };
     ASSERT_TRUE(setLayout("us"));
     EXPECT_EQ(layout.textForKeyCode(12), QStringLiteral("q"));
     EXPECT_EQ(layout.textForKeyCode(18), QStringLiteral("1"));
     EXPECT_EQ(layout.textForKeyCode(114), QStringLiteral("Insert"));
+    // Naming keys does not compile the keymap again; a new layout does, once.
+    for (std::uint16_t keyCode = 0; keyCode < 50; ++keyCode)
+        layout.textForKeyCode(keyCode);
+    EXPECT_EQ(layout.keymapCompilationCount(), 1);
     ASSERT_TRUE(setLayout("fr"));
     EXPECT_EQ(layout.textForKeyCode(12), QStringLiteral("a"));  // the Q position on AZERTY
     EXPECT_EQ(layout.textForKeyCode(0), QStringLiteral("q"));
+    for (std::uint16_t keyCode = 0; keyCode < 50; ++keyCode)
+        layout.textForKeyCode(keyCode);
+    EXPECT_EQ(layout.keymapCompilationCount(), 2);
     ASSERT_TRUE(GKX11KeyboardLayout::install());
     EXPECT_EQ(GKStringForKeyCode(12, GKCommandKeyMask).toUpper(), QStringLiteral("⌘A"));
     GKSetKeyboardLayoutTranslator({});

@@ -61,6 +61,18 @@ GKX11HotKeyGrabber::GKX11HotKeyGrabber(const char *displayName, QObject *parent)
     if (!XkbSetDetectableAutoRepeat(m_display, True, &supported) || !supported)
         qWarning("XkbSetDetectableAutoRepeat error: not supported; held hot keys repeat their release");
     XSelectInput(m_display, DefaultRootWindow(m_display), NoEventMask);
+    // A new layout or modifier map can move Super and Alt to other modifier bits, and grabs are
+    // made in those bits: hear of every change. (Core MappingNotify does not reach XKB clients
+    // for a new keyboard.)
+    int opcode = 0;
+    int errorBase = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (XkbQueryExtension(m_display, &opcode, &m_xkbEventBase, &errorBase, &major, &minor))
+        XkbSelectEvents(m_display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    else
+        m_xkbEventBase = -1;
     _readModifierMapping();
 
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display), QSocketNotifier::Read);
@@ -128,15 +140,12 @@ std::vector<unsigned int> GKX11HotKeyGrabber::_lockVariants() const
     return locks;
 }
 
-bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID)
+std::optional<GKX11HotKeyGrabber::Grab> GKX11HotKeyGrabber::_grabFor(std::uint16_t keyCode,
+                                                                    std::uint64_t modifierFlags) const
 {
-    if (!m_display || m_lost)
-        return false;
     const auto xKeyCode = GKXKeyCodeForKeyCode(keyCode);
-    if (!xKeyCode) {
-        qWarning("XGrabKey error: key code %u has no key here", keyCode);
-        return false;
-    }
+    if (!xKeyCode)
+        return std::nullopt;
     unsigned int modifiers = 0;
     if (modifierFlags & GKCommandKeyMask)
         modifiers |= m_superMask;
@@ -146,13 +155,31 @@ bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t mod
         modifiers |= ControlMask;
     if (modifierFlags & GKShiftKeyMask)
         modifiers |= ShiftMask;
-    const Grab grab{*xKeyCode, modifiers};
+    return Grab{*xKeyCode, modifiers, keyCode, modifierFlags};
+}
+
+bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID)
+{
+    if (!m_display || m_lost)
+        return false;
+    const std::optional<Grab> grab = _grabFor(keyCode, modifierFlags);
+    if (!grab) {
+        qWarning("XGrabKey error: key code %u has no key here", keyCode);
+        return false;
+    }
     // A second grab of the same keys by this connection would not fail in X, but both ids
     // cannot get the events.
     for (const auto &[id, held] : m_grabs)
-        if (held.xKeyCode == grab.xKeyCode && held.xModifiers == grab.xModifiers)
+        if (held.xKeyCode == grab->xKeyCode && held.xModifiers == grab->xModifiers)
             return false;
+    if (!_grab(*grab))
+        return false;
+    m_grabs[hotKeyID] = *grab;
+    return true;
+}
 
+bool GKX11HotKeyGrabber::_grab(const Grab &grab)
+{
     XSync(m_display, False);
     g_grabDisplay = m_display;
     g_grabFailed = false;
@@ -166,18 +193,37 @@ bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t mod
     g_grabDisplay = nullptr;
     if (m_lost)
         return false;
-    const bool failed = g_grabFailed;
-
-    if (failed) {
+    if (g_grabFailed) {
         // Some variants may have been granted before the refusal; take them back.
         _ungrab(grab);
         XSync(m_display, False);
         qWarning("XGrabKey error: BadAccess, key code %u with modifiers 0x%llx is taken by another program",
-                 keyCode, static_cast<unsigned long long>(modifierFlags));
+                 grab.keyCode, static_cast<unsigned long long>(grab.modifierFlags));
         return false;
     }
-    m_grabs[hotKeyID] = grab;
     return true;
+}
+
+void GKX11HotKeyGrabber::_mappingChanged()
+{
+    ++m_mappingChanges;
+    // Let go in the modifier bits the grabs were made in, then take every key again in the new ones.
+    const std::map<std::uint32_t, Grab> previous = m_grabs;  // a lost connection empties m_grabs
+    for (const auto &[id, grab] : previous)
+        _ungrab(grab);
+    if (m_lost)
+        return;
+    _readModifierMapping();
+    for (auto it = m_grabs.begin(); it != m_grabs.end();) {
+        const std::optional<Grab> grab = _grabFor(it->second.keyCode, it->second.modifierFlags);
+        if (grab && _grab(*grab)) {
+            it->second = *grab;
+            ++it;
+        } else {
+            it = m_lost ? m_grabs.end() : m_grabs.erase(it);
+        }
+    }
+    // Keys held now keep their place in m_down: their release still ends what their press began.
 }
 
 void GKX11HotKeyGrabber::_ungrab(const Grab &grab)
@@ -216,6 +262,7 @@ void GKX11HotKeyGrabber::processPendingEvents()
 {
     if (!m_display || m_lost)
         return;
+    bool mappingChanged = false;
     while (!m_lost && XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
@@ -228,13 +275,20 @@ void GKX11HotKeyGrabber::processPendingEvents()
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
-            if (event.xmapping.request == MappingModifier)
-                _readModifierMapping();
+            mappingChanged = true;
             break;
         default:
+            if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase) {
+                const int kind = reinterpret_cast<const XkbAnyEvent *>(&event)->xkb_type;
+                if (kind == XkbNewKeyboardNotify || kind == XkbMapNotify)
+                    mappingChanged = true;
+            }
             break;
         }
     }
+    // One change comes as several events: re-grab once for all of them.
+    if (mappingChanged && !m_lost)
+        _mappingChanged();
 }
 
 void GKX11HotKeyGrabber::_handleKey(bool pressed, int xKeyCode, unsigned int state, unsigned long time)

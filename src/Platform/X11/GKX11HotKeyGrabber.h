@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -29,17 +30,25 @@ public:
     // Handles whatever the connection has queued (also done whenever the event loop goes idle).
     void processPendingEvents();
 
+    // Keyboard-mapping changes taken in so far; each one re-grabbed every key.
+    int mappingChangeCount() const { return m_mappingChanges; }
+
 private:
     struct Grab
     {
         int xKeyCode;
         unsigned int xModifiers;
+        std::uint16_t keyCode;
+        std::uint64_t modifierFlags;
     };
 
     void _connectionLost();
     void _readModifierMapping();
     std::vector<unsigned int> _lockVariants() const;
+    std::optional<Grab> _grabFor(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
+    bool _grab(const Grab &grab);
     void _ungrab(const Grab &grab);
+    void _mappingChanged();
     void _handleKey(bool pressed, int xKeyCode, unsigned int state, unsigned long time);
     std::uint64_t _flagsForState(unsigned int state) const;
 
@@ -52,4 +61,6 @@ private:
     unsigned int m_altMask = 0;
     unsigned int m_numLockMask = 0;
     unsigned int m_scrollLockMask = 0;
+    int m_xkbEventBase = -1;
+    int m_mappingChanges = 0;
 };
