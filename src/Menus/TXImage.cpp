@@ -29,6 +29,12 @@ QIcon TXImageNamed(const QString &name, const QPalette &palette)
     return QFile::exists(plain) ? QIcon(plain) : QIcon();
 }
 
+QIcon TXTrayImageNamed(const QString &name)
+{
+    const QString path = QStringLiteral(":/images/%1-tray.svg").arg(name);
+    return QFile::exists(path) ? QIcon(path) : TXImageNamed(name);
+}
+
 QIcon TXApplicationIcon()
 {
     return QIcon::fromTheme(kApplicationIconName, QIcon(QStringLiteral(":/images/%1.svg").arg(kApplicationIconName)));

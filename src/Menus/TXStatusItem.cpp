@@ -2,9 +2,7 @@
 
 #include "Menus/TXImage.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -19,15 +17,18 @@ TXStatusItem::TXStatusItem(QMenu *menu, QObject *parent)
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
             m_menu->popup(QCursor::pos());
     });
-    qApp->installEventFilter(this);
     setImageName(imageNameForActive(false));
     m_trayIcon->show();
 }
 
 TXStatusItem::~TXStatusItem()
 {
-    qApp->removeEventFilter(this);
     m_trayIcon->hide();
+}
+
+bool TXStatusItem::isTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QString TXStatusItem::imageNameForActive(bool active)
@@ -45,13 +46,5 @@ void TXStatusItem::setImageName(const QString &name)
 
 void TXStatusItem::refreshImage()
 {
-    m_trayIcon->setIcon(TXImageNamed(m_imageName));
-}
-
-bool TXStatusItem::eventFilter(QObject *watched, QEvent *event)
-{
-    // A theme switch between light and dark panels.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-        refreshImage();
-    return false;
+    m_trayIcon->setIcon(TXTrayImageNamed(m_imageName));
 }

@@ -3,10 +3,13 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -47,6 +50,34 @@ TEST(Images, TemplateImagesContrastWithThePanel)
     EXPECT_EQ(TXStatusItem::imageNameForActive(false), QStringLiteral("TXStatusTemplate"));
 }
 
+// The program cannot know the panel's colour (a dark top bar under a light theme, or the other way
+// round): the tray image must stand out from light and dark panels alike.
+TEST(Images, TrayImageReadsOnLightAndDarkPanels)
+{
+    QMenu menu;
+    TXStatusItem item(&menu);
+    for (const bool active : {false, true}) {
+        item.setImageName(TXStatusItem::imageNameForActive(active));
+        SCOPED_TRACE(item.imageName().toStdString());
+        for (const QColor panel : {QColor(Qt::white), QColor(0xef, 0xf0, 0xf1), QColor(0x23, 0x26, 0x29),
+                                   QColor(Qt::black), QColor(0x30, 0x60, 0xa0)}) {
+            SCOPED_TRACE(panel.name().toStdString());
+            QImage shown(22, 22, QImage::Format_RGB32);
+            shown.fill(panel);
+            QPainter painter(&shown);
+            item.trayIcon()->icon().paint(&painter, shown.rect());
+            painter.end();
+            // Pixels that stand out clearly from the panel.
+            int standingOut = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (std::abs(shown.pixelColor(x, y).lightnessF() - panel.lightnessF()) > 0.5)
+                        ++standingOut;
+            EXPECT_GE(standingOut, 40);
+        }
+    }
+}
+
 TEST(Images, ActiveAndInactiveImagesDiffer)
 {
     const QPalette light(QColor(0xef, 0xf0, 0xf1));
@@ -67,7 +98,7 @@ TEST(Images, StatusItemShowsTheNamedImage)
     EXPECT_EQ(item.imageName(), QStringLiteral("TXStatusTemplate"));
     item.setImageName(TXStatusItem::imageNameForActive(true));
     EXPECT_EQ(item.trayIcon()->icon().pixmap(22, 22).toImage(),
-              TXImageNamed(QStringLiteral("TXStatusActiveTemplate")).pixmap(22, 22).toImage());
+              TXTrayImageNamed(QStringLiteral("TXStatusActiveTemplate")).pixmap(22, 22).toImage());
     EXPECT_EQ(item.trayIcon()->contextMenu(), &menu);
 }
 
