@@ -64,7 +64,7 @@ TXAppController::~TXAppController()
         for (auto &[group, timer] : *timers)
             timer->invalidate();
     }
-    for (const auto &timer : {_continuousApplyTimer, _hotKeyDelayTimer, _hotKeyTimer}) {
+    for (const auto &timer : {_continuousApplyTimer, _hotKeyDelayTimer, _hotKeyTimer, _trayCheckTimer}) {
         if (timer)
             timer->invalidate();
     }
@@ -77,6 +77,7 @@ void TXAppController::applicationDidFinishLaunching()
     _warnAboutConflictingApplication();
     _buildStatusMenu();
     initDefaults();
+    _reportDamagedSettings();
     screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile));
     _globalEffect = library().groups().empty() ? nullptr : library().groups().front();
     if (defaults().boolForKey(kActivateAtLaunch) && !defaults().boolForKey(kEffectActive))
@@ -163,6 +164,15 @@ void TXAppController::_warnAboutConflictingApplication()
         emit quitRequested();
     defaults().setBool(kFluxWarned, true);
     defaults().synchronize();
+}
+
+void TXAppController::_reportDamagedSettings()
+{
+    // The store has already put the damaged file aside; say where, once, rather than let the
+    // effects vanish without a word.
+    const QString problem = defaults().loadProblem();
+    if (!problem.isEmpty())
+        emit userNotice(QVLocalizedString("Tenebrix Pro could not read its settings"), problem);
 }
 
 void TXAppController::_buildStatusMenu()
@@ -300,11 +310,27 @@ void TXAppController::updateStatusItem()
     if (!_statusItem) {
         _statusItem = std::make_unique<TXStatusItem>(_statusMenu.get());
         updateStatusItemImage(effectActive());
+        // At login the panel may come up after us.
+        _trayCheckTimer = TXEffectTimer::scheduledEffectTimerWithTimeInterval(
+            TrayGracePeriod, [this](TXEffectTimer &) { _checkTrayPresence(); }, QVariant(), false, 0.5);
     }
     if (defaults().integerForKey(kShowStatusItem) == 1)
         TXAppModeSetUIElement();
     else
         TXAppModeSetForeground();
+}
+
+void TXAppController::_checkTrayPresence()
+{
+    _trayCheckTimer.reset();
+    if (_trayAbsenceReported || TXStatusItem::isTrayAvailable())
+        return;
+    // Without a tray the program would run unseen and unheard.
+    _trayAbsenceReported = true;
+    emit userNotice(QVLocalizedString("Tenebrix Pro is running without a tray icon"),
+                    QVLocalizedString("This desktop has no tray to show the Tenebrix Pro icon in. Start Tenebrix "
+                                      "Pro again to open its menu, or use the tenebrixctl command (for example "
+                                      "\"tenebrixctl status\" or \"tenebrixctl off\")."));
 }
 
 void TXAppController::updateStatusItemImage(bool active)

@@ -96,13 +96,20 @@ public:
     bool hasContinuousApplyTimer() const { return _continuousApplyTimer != nullptr; }
     bool isRepeatingHotKey() const { return _hotKeySelector.has_value(); }
 
+    // How long the tray may take to come up at login before its absence is reported.
+    static constexpr double TrayGracePeriod = 5.0;
+
 signals:
     void effectStateChanged();
     void quitRequested();
+    // Something the user must hear of, whether or not there is a tray or a window to show it.
+    void userNotice(const QString &summary, const QString &body);
 
 private:
     void _buildStatusMenu();
     void _warnAboutConflictingApplication();
+    void _reportDamagedSettings();
+    void _checkTrayPresence();
     void _displayReconfigured(std::uint32_t flags);
     void _showOverlay(const std::optional<QString> &message, std::optional<double> value,
                       const std::shared_ptr<TXEffectGroup> &group);
@@ -117,6 +124,8 @@ private:
     QAction *_statusEffectListSeparator = nullptr;
     std::unique_ptr<TXEffectListMenuManager> _statusMenuScreenOptionManager;
     std::unique_ptr<TXStatusItem> _statusItem;
+    std::shared_ptr<TXEffectTimer> _trayCheckTimer;
+    bool _trayAbsenceReported = false;
     bool _statusItemReady = false;
     bool _observingScreenSaverStart = false;
     bool _observingScreenSaverStop = false;

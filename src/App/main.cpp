@@ -1,5 +1,6 @@
 #include "App/TXAppController.h"
 #include "App/TXControlService.h"
+#include "App/TXDesktopNotifier.h"
 #include "App/TXSessionMonitor.h"
 #include "Displays/TXDisplayServer.h"
 #include "Foundation/QVClock.h"
@@ -135,6 +136,14 @@ void installUnplannedExitHandler()
     std::atexit(afterUnplannedExit);
 }
 
+// In a Wayland session the X server is Xwayland: gamma tables set through it never reach the
+// displays.
+bool isWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,6 +213,17 @@ int main(int argc, char **argv)
     installUnplannedExitHandler();
 
     TXAppController controller;
+    TXDesktopNotifier notifier(bus);
+    QObject::connect(&controller, &TXAppController::userNotice, &notifier,
+                     [&notifier](const QString &summary, const QString &body) { notifier.post(summary, body); });
+    if (TXDisplayServerFactory::chosenName(arguments) == QStringLiteral("x11") && isWaylandSession()) {
+        const QString body = QVLocalizedString(
+            "This is a Wayland session: Tenebrix Pro can change displays only through X11 gamma tables, which "
+            "reach Xwayland here and not your displays. Effects will have no visible result until Tenebrix Pro "
+            "has a Wayland back end; log in to an X11 session to use them.");
+        std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(body));
+        notifier.post(QVLocalizedString("Tenebrix Pro cannot change your displays in this session"), body);
+    }
     TXSessionMonitor sessionMonitor;
     QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStart, &controller,
                      &TXAppController::screenSaverDidStart);

@@ -6,6 +6,7 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "HotKeys/GKHotKeyCenter.h"
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
+#include "Menus/TXStatusItem.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ProfileManagerDoubles.h"
@@ -402,4 +403,53 @@ TEST_F(AppController, ConflictingApplicationWarningIsWordedAndShownOnce)
     QTimer::singleShot(0, &scope, answer);
     launch();
     EXPECT_EQ(shown, 1);
+}
+
+// Without a tray the program would run unseen: once the panel has had time to come up, the user
+// hears once how to reach it.
+TEST_F(AppController, MissingTrayIsReportedOnceAfterTheGracePeriod)
+{
+    if (TXStatusItem::isTrayAvailable())
+        GTEST_SKIP() << "this session has a tray";
+    std::vector<std::pair<QString, QString>> notices;
+    m_controller = std::make_unique<TXAppController>();
+    QObject::connect(m_controller.get(), &TXAppController::userNotice,
+                     [&](const QString &summary, const QString &body) { notices.emplace_back(summary, body); });
+    m_controller->applicationDidFinishLaunching();
+    EXPECT_TRUE(notices.empty());
+    m_clock.advance(TXAppController::TrayGracePeriod + 1.0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices.front().first.contains(QStringLiteral("tray"))) << notices.front().first.toStdString();
+    EXPECT_TRUE(notices.front().second.contains(QStringLiteral("tenebrixctl")));
+    EXPECT_TRUE(notices.front().second.contains(QStringLiteral("Start Tenebrix Pro again")));
+
+    // Settings changes rebuild nothing that reports again.
+    m_defaults->setInteger("ShowStatusItem", 1);
+    m_defaults->setInteger("ShowStatusItem", 0);
+    m_clock.advance(3 * TXAppController::TrayGracePeriod);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+// A settings file that cannot be read is put aside by the store; the user is told where it is.
+TEST_F(AppController, DamagedSettingsFileIsReportedWithWhereItWasKept)
+{
+    m_defaults->synchronize();
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?><plist><dict><key>TXEffectGroups</key><array><dict>");
+    file.close();
+    restartDefaults();
+    m_defaults->setBool("ApplyToColorProfile", false);
+
+    std::vector<std::pair<QString, QString>> notices;
+    m_controller = std::make_unique<TXAppController>();
+    QObject::connect(m_controller.get(), &TXAppController::userNotice,
+                     [&](const QString &summary, const QString &body) { notices.emplace_back(summary, body); });
+    m_controller->applicationDidFinishLaunching();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices.front().first.contains(QStringLiteral("settings")));
+    const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("settings.plist.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(notices.front().second.contains(m_dir.path() + QLatin1Char('/') + kept.front()))
+        << notices.front().second.toStdString();
 }

@@ -1,6 +1,7 @@
 // tenebrix-pro end to end: launched on the test X server with a session bus and a fresh home,
 // driven over the bus, by hot keys and by its schedule.
 #include "E2ESupport.h"
+#include "NotificationStandIn.h"
 
 #include "Effects/TXDimEffect.h"
 #include "Effects/TXEffectGroup.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -376,6 +378,112 @@ TEST_F(ApplicationTrayTest, StatusMenuSwitchesEffectsOffAndQuits)
     EXPECT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10));
     EXPECT_TRUE(m_app->terminate()) << m_app->output().toStdString();
     EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+}
+
+// With a tray there is nothing to say: no notification once the tray had time to show up.
+TEST_F(ApplicationTrayTest, TrayIconNeedsNoNotification)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    m_home->writeSettings(settings({}));
+    launch();
+    ASSERT_TRUE(waitFor([&] { return ourWindows().size() == 1; }, 10)) << m_app->output().toStdString();
+    waitFor([] { return false; }, 7);
+    EXPECT_TRUE(notifications.shown().empty()) << notifications.shown().front().summary.toStdString();
+    quitAndCheckRestored();
+}
+
+// A desktop without a tray: the program says once that it runs and how to reach it.
+TEST_F(ApplicationTest, WithoutATrayTheUserIsToldHowToReachIt)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    m_home->writeSettings(settings({}));
+    launch();
+    ASSERT_TRUE(waitFor([&] { return !notifications.shown().empty(); }, 20)) << m_app->output().toStdString();
+    const NotificationStandIn::Shown shown = notifications.shown().front();
+    EXPECT_EQ(shown.application, QStringLiteral("Tenebrix Pro"));
+    EXPECT_TRUE(shown.summary.contains(QStringLiteral("tray"))) << shown.summary.toStdString();
+    EXPECT_TRUE(shown.body.contains(QStringLiteral("tenebrixctl"))) << shown.body.toStdString();
+
+    // Starting it again is the way to its menu: the menu comes up.
+    const Result again = run(binary("tenebrix-pro"), {}, env(), 20000);
+    EXPECT_EQ(again.exitCode, 0) << again.text();
+    EXPECT_TRUE(waitFor([&] {
+        return !visibleWindows({QStringLiteral("--classname"), QStringLiteral("^tenebrix-pro$")}, env()).empty();
+    }, 10));
+    waitFor([] { return false; }, 2);
+    EXPECT_EQ(notifications.shown().size(), 1u);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, env());
+    quitAndCheckRestored();
+}
+
+// Without a notification service either, the notice comes in a small window of its own.
+TEST_F(ApplicationTest, WithoutANotificationServiceTheNoticeIsAWindow)
+{
+    ASSERT_FALSE(busNameOwned(QStringLiteral("org.freedesktop.Notifications")));
+    m_home->writeSettings(settings({}));
+    launch();
+    EXPECT_TRUE(waitFor([&] {
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro$")}, env()).empty();
+    }, 20)) << m_app->output().toStdString();
+    quitAndCheckRestored();
+}
+
+// A settings file that cannot be read: the program starts from its defaults, keeps the damaged
+// file and says where.
+TEST_F(ApplicationTest, DamagedSettingsAreReportedWithTheKeptCopy)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    QDir().mkpath(QFileInfo(m_home->settingsPath()).absolutePath());
+    QFile file(m_home->settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist><dict><key>TXEffectGroups</key><array>";
+    file.write(damaged);
+    file.close();
+    launch();
+    const auto settingsNotice = [&]() -> const NotificationStandIn::Shown * {
+        for (const auto &shown : notifications.shown())
+            if (shown.summary.contains(QStringLiteral("settings")))
+                return &shown;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return settingsNotice() != nullptr; }, 20)) << m_app->output().toStdString();
+    const QFileInfo settingsFile(m_home->settingsPath());
+    const QStringList kept =
+        settingsFile.dir().entryList({settingsFile.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = settingsFile.dir().filePath(kept.front());
+    EXPECT_TRUE(settingsNotice()->body.contains(keptPath)) << settingsNotice()->body.toStdString();
+    QFile keptFile(keptPath);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), damaged);
+    quitAndCheckRestored();
+}
+
+// Under Wayland the X11 tables reach Xwayland only: said at start, on the terminal and to the user.
+TEST_F(ApplicationTest, WaylandSessionIsToldDisplaysCannotChange)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    m_home->writeSettings(settings({}));
+    QProcessEnvironment wayland = env();
+    wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    m_app = std::make_unique<Application>(wayland);
+    std::string log;
+    ASSERT_TRUE(m_app->start(&log)) << log;
+    const auto waylandNotice = [&]() -> const NotificationStandIn::Shown * {
+        for (const auto &shown : notifications.shown())
+            if (shown.body.contains(QStringLiteral("Wayland")))
+                return &shown;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return waylandNotice() != nullptr; }, 20));
+    EXPECT_TRUE(waylandNotice()->summary.contains(QStringLiteral("cannot change your displays")))
+        << waylandNotice()->summary.toStdString();
+    EXPECT_TRUE(m_app->output().contains("Wayland"));
+    quitAndCheckRestored();
 }
 
 TEST_F(ApplicationTest, CommandLineMistakesAreReportedWithoutStarting)

@@ -53,6 +53,9 @@ QProcessEnvironment Home::environment() const
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.path() + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    // The test session is an X11 session, whatever the machine's own is.
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     if (simulatedDisplays()) {
         // Displays of one test shared by its programs through a state file in its home.
         environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
