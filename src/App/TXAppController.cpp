@@ -12,6 +12,7 @@
 #include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXStatusItem.h"
+#include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
 #include "Screens/TXEffectTimer.h"
@@ -57,6 +58,8 @@ TXAppController::TXAppController(QObject *parent)
 
 TXAppController::~TXAppController()
 {
+    delete _noEffectAlert.data();
+    _preferenceController.reset();
     QVNotificationCenter::defaultCenter().removeObserver(this);
     if (_reconfigurationCallback && TXDisplayServer::shared())
         TXDisplayServer::shared()->removeReconfigurationCallback(_reconfigurationCallback);
@@ -84,6 +87,7 @@ void TXAppController::applicationDidFinishLaunching()
         setEffectActive(true, true);
     else
         setEffectActive(defaults().boolForKey(kEffectActive), false);
+    warnIfNoEffects();
     _statusItemReady = true;
     updateHotKey();
     updateStatusItem();
@@ -135,9 +139,60 @@ void TXAppController::applicationWillTerminate()
 
 void TXAppController::applicationShouldHandleReopen()
 {
-    // Until there is a preferences window, the menu is what there is to show.
-    if (_statusMenu)
-        _statusMenu->popup(QCursor::pos());
+    openPreferences();
+}
+
+bool TXAppController::openFile(const QString &path, QString *error)
+{
+    return preferencesController()->openEffectFile(path, error);
+}
+
+// --- Windows ---------------------------------------------------------------------------------
+
+TXPreferencesController *TXAppController::preferencesController()
+{
+    if (!_preferenceController) {
+        TXPreferencesController::Shell shell;
+        shell.toggleGlobalEffect = [this] { toggleGlobalEffect(); };
+        shell.quit = [this] { emit quitRequested(); };
+        _preferenceController = std::make_unique<TXPreferencesController>(shell);
+    }
+    return _preferenceController.get();
+}
+
+void TXAppController::openPreferences()
+{
+    TXPreferencesController *controller = preferencesController();
+    controller->showWindow();
+    controller->setActivateItemTitle(effectActive());
+    TXAppModeShowWindow(controller->window());
+}
+
+void TXAppController::warnIfNoEffects()
+{
+    if (!_globalEffect || _didCheckForNoEffectsAtStartup)
+        return;
+    _didCheckForNoEffectsAtStartup = true;
+    if (library().hasGroupWithEffectSelected() || _preferenceController)
+        return;
+    // Not blocking: the launch goes on while the question is open.
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
+                                  QVLocalizedString("No effect has been chosen."));
+    alert->setInformativeText(QVLocalizedString(
+        "You should check at least one box in the preference panel relating to the screen effect, or Tenebrix Pro "
+        "will have no visible effect on your screen."));
+    QPushButton *open = alert->addButton(QVLocalizedString("Open preferences..."), QMessageBox::AcceptRole);
+    QPushButton *cancel = alert->addButton(QVLocalizedString("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(open);
+    alert->setEscapeButton(cancel);
+    alert->setObjectName(QStringLiteral("TXNoEffectWarning"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this, alert, open] {
+        if (alert->clickedButton() == open)
+            openPreferences();
+    });
+    _noEffectAlert = alert;
+    alert->open();
 }
 
 void TXAppController::_warnAboutConflictingApplication()
@@ -184,6 +239,8 @@ void TXAppController::_buildStatusMenu()
     connect(_statusActivateItem, &QAction::triggered, this, [this] { toggleGlobalEffect(); });
     _statusEffectListSeparator = _statusMenu->addSeparator();
     _statusMenu->addSeparator();
+    _preferenceStatusMenuItem = _statusMenu->addAction(QVLocalizedString("Preferences…"));
+    connect(_preferenceStatusMenuItem, &QAction::triggered, this, [this] { openPreferences(); });
     QAction *quit = _statusMenu->addAction(QVLocalizedString("Quit Tenebrix Pro"));
     connect(quit, &QAction::triggered, this, [this] { emit quitRequested(); });
 }
@@ -203,6 +260,8 @@ void TXAppController::setEffectActive(bool active, bool saveState)
     if (_statusActivateItem)
         _statusActivateItem->setText(active ? QVLocalizedString("Deactivate Tenebrix")
                                             : QVLocalizedString("Activate Tenebrix"));
+    if (_preferenceController)
+        _preferenceController->setActivateItemTitle(active);
     if (active) {
         _observingScreenSaverStart = true;
     } else {

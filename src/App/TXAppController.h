@@ -12,9 +12,11 @@
 class GKHotKey;
 class QAction;
 class QMenu;
+class QWidget;
 class TXEffectGroup;
 class TXEffectListMenuManager;
 class TXEffectTimer;
+class TXPreferencesController;
 class TXStatusItem;
 
 // The adjustment hot keys, in registration order.
@@ -47,6 +49,16 @@ public:
     void applicationWillTerminate();
     // A second start of the program, or the launcher, asks the running one to show itself.
     void applicationShouldHandleReopen();
+    // An effect document handed to the program (a file manager, a second start): added as a new
+    // effect and switched on. False, with the reason, when it is not an effect document.
+    bool openFile(const QString &path, QString *error = nullptr);
+
+    // Windows.
+    TXPreferencesController *preferencesController();
+    bool hasPreferencesController() const { return _preferenceController != nullptr; }
+    void openPreferences();
+    // Once per run: no effect has any transform, so nothing would show.
+    void warnIfNoEffects();
 
     // The global switch.
     bool effectActive() const;
@@ -92,6 +104,7 @@ public:
     // Menu and tray, for the shell and for tests.
     QMenu *statusMenu() const { return _statusMenu.get(); }
     QAction *statusActivateItem() const { return _statusActivateItem; }
+    QAction *preferenceStatusMenuItem() const { return _preferenceStatusMenuItem; }
     bool hasStatusItem() const { return _statusItem != nullptr; }
     bool hasContinuousApplyTimer() const { return _continuousApplyTimer != nullptr; }
     bool isRepeatingHotKey() const { return _hotKeySelector.has_value(); }
@@ -126,6 +139,10 @@ private:
     std::unique_ptr<TXStatusItem> _statusItem;
     std::shared_ptr<TXEffectTimer> _trayCheckTimer;
     bool _trayAbsenceReported = false;
+    QAction *_preferenceStatusMenuItem = nullptr;
+    std::unique_ptr<TXPreferencesController> _preferenceController;
+    bool _didCheckForNoEffectsAtStartup = false;
+    QPointer<QWidget> _noEffectAlert;
     bool _statusItemReady = false;
     bool _observingScreenSaverStart = false;
     bool _observingScreenSaverStop = false;

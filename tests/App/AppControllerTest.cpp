@@ -8,6 +8,7 @@
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
 #include "Menus/TXStatusItem.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ProfileManagerDoubles.h"
 #include "Screens/TXOverlay.h"
@@ -452,4 +453,93 @@ TEST_F(AppController, DamagedSettingsFileIsReportedWithWhereItWasKept)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(notices.front().second.contains(m_dir.path() + QLatin1Char('/') + kept.front()))
         << notices.front().second.toStdString();
+}
+
+// --- Windows -------------------------------------------------------------------------------------
+
+namespace {
+QMessageBox *noEffectWarning()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->objectName() == QLatin1String("TXNoEffectWarning") && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(AppController, NoEffectWarningOpensThePreferencesOncePerRun)
+{
+    launch();
+    QMessageBox *warning = noEffectWarning();
+    ASSERT_TRUE(warning) << "the default effect has no transform";
+    EXPECT_EQ(warning->text(), QStringLiteral("No effect has been chosen."));
+    EXPECT_FALSE(m_controller->hasPreferencesController());
+    for (QAbstractButton *button : warning->buttons())
+        if (button->text() == QLatin1String("Open preferences..."))
+            button->click();
+    ASSERT_TRUE(m_controller->hasPreferencesController());
+    EXPECT_TRUE(m_controller->preferencesController()->window()->isVisible());
+    m_controller->warnIfNoEffects();
+    EXPECT_FALSE(noEffectWarning());
+}
+
+TEST_F(AppController, NoWarningWhenAnEffectHasATransform)
+{
+    library().groups().front()->invertEffect()->setSelected(true);
+    launch();
+    EXPECT_FALSE(noEffectWarning());
+}
+
+TEST_F(AppController, ReopenAndTheTrayShowThePreferencesWindow)
+{
+    library().groups().front()->invertEffect()->setSelected(true);
+    launch();
+    EXPECT_FALSE(m_controller->hasPreferencesController());
+    m_controller->applicationShouldHandleReopen();
+    TXPreferencesController *preferences = m_controller->preferencesController();
+    EXPECT_TRUE(preferences->window()->isVisible());
+    // The menu bar's activate item follows the global switch, as the tray's does.
+    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("Deactivate Tenebrix"));
+    preferences->activateItem()->trigger();
+    EXPECT_FALSE(m_controller->effectActive());
+    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("Activate Tenebrix"));
+    preferences->window()->hide();
+    m_controller->preferenceStatusMenuItem()->trigger();
+    EXPECT_TRUE(preferences->window()->isVisible());
+    EXPECT_EQ(m_controller->preferencesController(), preferences);
+}
+
+TEST_F(AppController, OpenedDocumentsBecomeNewEffectsThatAreOn)
+{
+    library().groups().front()->invertEffect()->setSelected(true);
+    launch();
+    TXEffectGroup imported;
+    imported.setName(QStringLiteral("From a file"));
+    imported.dimEffect()->setLevel(-0.4f);
+    const QString path = m_dir.path() + QStringLiteral("/From a file.tenebrixeffect");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QVPlistValue(imported.dictionary()).toXMLPlistData());
+    file.close();
+    ASSERT_TRUE(m_controller->openFile(path));
+    ASSERT_EQ(library().groups().size(), 2u);
+    const auto &added = library().groups().back();
+    EXPECT_EQ(added->name(), QStringLiteral("From a file"));
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*added), 1);
+    // The window was never opened: the document's values stay as they are, and it stays closed.
+    EXPECT_FALSE(m_controller->preferencesController()->isWindowLoaded());
+    m_clock.runUntilIdle(2.0);
+    EXPECT_EQ(m_server.shownTable(A), expected(*added));
+
+    QString error;
+    const QString text = m_dir.path() + QStringLiteral("/notes.tenebrixeffect");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("milk, eggs\n");
+    notes.close();
+    EXPECT_FALSE(m_controller->openFile(text, &error));
+    EXPECT_NE(error.indexOf(QStringLiteral("not an effect document")), -1) << error.toStdString();
+    EXPECT_EQ(library().groups().size(), 2u);
 }

@@ -1,0 +1,726 @@
+#include "TestEnvironment.h"
+
+#include "ui_TenebrixPreferencePanel.h"
+#include "ui_TXHotKeyPreferences.h"
+
+#include "Effects/TXEffectDocument.h"
+#include "Effects/TXEffectGroup.h"
+#include "Effects/TXEffectManager.h"
+#include "Foundation/QVCalendar.h"
+#include "HotKeys/GKHotKey.h"
+#include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#include "Preferences/GKHotKeyTextField.h"
+#include "Preferences/TXCurvePreview.h"
+#include "Preferences/TXEffectCellView.h"
+#include "Preferences/TXHotKeyPreferencesController.h"
+#include "Preferences/TXPreferencesController.h"
+#include "ProfileManager/TXProfileManager.h"
+#include "ProfileManagerDoubles.h"
+#include "Screens/TXScreenManager.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr TXDisplayID A = 11;
+constexpr TXDisplayID B = 22;
+constexpr std::uint16_t kKeyD = 2;
+
+} // namespace
+
+// The preferences window on the offscreen platform, driven through its real widgets, over two
+// simulated displays and virtual time.
+class PreferencesWindow : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_server.addDisplay({A, QStringLiteral("A"), 256});
+        m_server.addDisplay({B, QStringLiteral("B"), 256});
+        TXDisplayServer::setShared(&m_server);
+        TXEffectManager::resetSharedEffectManager();
+        TXScreenManager::resetSharedScreenManager();
+        m_profileManager = std::make_unique<TXProfileManager>(std::make_unique<AcceptingApplicator>(),
+                                                              std::make_unique<InlineQueue>(), [](double) {});
+        TXProfileManager::setShared(m_profileManager.get());
+        m_defaults->setBool("ApplyToColorProfile", false);
+        m_defaults->setBool("EffectActive", true);
+        screens().setScreenManagementEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        TXScreenManager::resetSharedScreenManager();
+        TXEffectManager::resetSharedEffectManager();
+        TXProfileManager::setShared(nullptr);
+        TXDisplayServer::setShared(nullptr);
+        EngineTest::TearDown();
+    }
+
+    TXEffectManager &library() { return TXEffectManager::sharedEffectManager(); }
+    TXScreenManager &screens() { return TXScreenManager::sharedScreenManager(); }
+    std::shared_ptr<TXEffectGroup> group(size_t i) { return library().groups().at(i); }
+
+    // Opens the window as the application does.
+    void open()
+    {
+        m_controller = std::make_unique<TXPreferencesController>();
+        m_controller->showWindow();
+        QApplication::setActiveWindow(m_controller->window());
+        QApplication::processEvents();
+    }
+    Ui::TenebrixPreferencePanel &ui() { return *m_controller->ui(); }
+
+    void clickRow(int row)
+    {
+        QListWidget *list = ui().effectsTableView;
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Lets fades run out.
+    void settle() { m_clock.advance(5.0); }
+
+    QVGammaTable expected(const TXEffectGroup &group)
+    {
+        QVGammaTable table = QVGammaTable::identity(256);
+        group.applyEffectOnGammaCurve(&table);
+        QVGammaTableClamp(&table);
+        return table;
+    }
+
+    QString writeFile(const QString &name, const QByteArray &contents)
+    {
+        const QString path = m_dir.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return path;
+    }
+
+    TXSimulatedDisplayServer m_server;
+    std::unique_ptr<TXProfileManager> m_profileManager;
+    std::unique_ptr<TXPreferencesController> m_controller;
+};
+
+// --- Loading and the list -----------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, OpeningWhileEffectsAreOffEditsNothing)
+{
+    m_defaults->setBool("EffectActive", false);
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), -1);
+    EXPECT_EQ(m_controller->editedGroup(), nullptr);
+    EXPECT_TRUE(ui().effectEditingColumn1->isHidden());
+    EXPECT_TRUE(ui().effectEditingColumn2->isHidden());
+    EXPECT_FALSE(ui().noEffectMessageLabel->isHidden());
+    EXPECT_FALSE(ui().removeEffectButton->isEnabled());
+    EXPECT_FALSE(ui().saveEffectButton->isEnabled());
+}
+
+TEST_F(PreferencesWindow, OpeningWithTwoEffectsOnEditsTheFirstOfThem)
+{
+    library().addNewGroup()->setName("Second");
+    library().addNewGroup()->setName("Third");
+    group(1)->setAffectedScreenIDs({A});
+    group(2)->setAffectedScreenIDs({B});
+    screens().activateEffectGroup(group(2), TXTransitionNone, m_clock.now());
+    screens().activateEffectGroup(group(1), TXTransitionNone, m_clock.now());
+    open();
+    EXPECT_EQ(m_controller->rowCount(), 3);
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 1);
+    EXPECT_EQ(m_controller->editedGroup(), group(1));
+    EXPECT_FALSE(ui().effectEditingColumn1->isHidden());
+    EXPECT_TRUE(ui().noEffectMessageLabel->isHidden());
+    // Loading selects without switching anything.
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(0)), 0);
+}
+
+TEST_F(PreferencesWindow, WithOneEffectRemovalIsRefusedEverywhere)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    ASSERT_EQ(m_controller->editedGroup(), group(0));
+    EXPECT_FALSE(ui().removeEffectButton->isEnabled());
+    QMenu *menu = m_controller->contextMenuForRow(0);
+    for (QAction *item : menu->actions()) {
+        if (item->data().toString() == QLatin1String("Remove Effect"))
+            EXPECT_FALSE(item->isEnabled());
+    }
+    delete menu;
+    ui().effectsTableView->setFocus();
+    QTest::keyClick(ui().effectsTableView, Qt::Key_Delete);
+    EXPECT_EQ(library().groups().size(), 1u);
+}
+
+TEST_F(PreferencesWindow, ClickingARowSwitchesItsEffectOnAndTheGlobalSwitch)
+{
+    library().addNewGroup()->setName("Second");
+    group(1)->invertEffect()->setSelected(true);
+    m_defaults->setBool("EffectActive", false);
+    open();
+    clickRow(1);
+    EXPECT_EQ(m_controller->editedGroup(), group(1));
+    EXPECT_TRUE(m_defaults->boolForKey("EffectActive"));
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
+    // With the manual fade: half-way there after half the duration.
+    m_clock.advance(group(1)->manualTransitionDuration() / 2);
+    const QVGammaTable shown = m_server.shownTable(A);
+    EXPECT_GT(shown.redTable[0], 0.2f);
+    EXPECT_LT(shown.redTable[0], 0.8f);
+    settle();
+    EXPECT_NEAR(m_server.shownTable(A).redTable[0], 1.0f, 1e-3);
+}
+
+TEST_F(PreferencesWindow, AddingAndDuplicatingGiveARowInEditingThatIsOn)
+{
+    open();
+    group(0)->setName("Night");
+    QTest::mouseClick(ui().addEffectButton, Qt::LeftButton);
+    ASSERT_EQ(m_controller->rowCount(), 2);
+    EXPECT_EQ(group(1)->name(), "New Effect");
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 1);
+    EXPECT_TRUE(m_controller->rowView(1)->isEditingName());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
+
+    // Typing names it; Return ends renaming.
+    QTest::keyClicks(m_controller->rowView(1)->nameField(), "Reading");
+    QTest::keyClick(m_controller->rowView(1)->nameField(), Qt::Key_Return);
+    EXPECT_EQ(group(1)->name(), "Reading");
+    EXPECT_FALSE(m_controller->rowView(1)->isEditingName());
+
+    clickRow(0);
+    QTest::mouseClick(ui().duplicateEffectButton, Qt::LeftButton);
+    ASSERT_EQ(library().groups().size(), 3u);
+    EXPECT_EQ(group(1)->name(), "Night copy");
+    EXPECT_EQ(m_controller->rowView(1)->effectGroup(), group(1));
+    EXPECT_EQ(m_controller->rowView(2)->effectGroup()->name(), "Reading");
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 1);
+    EXPECT_TRUE(m_controller->rowView(1)->isEditingName());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
+    QTest::keyClick(m_controller->rowView(1)->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(group(1)->name(), "Night copy");
+}
+
+TEST_F(PreferencesWindow, DeleteRemovesTheChosenEffectAndFadesItOut)
+{
+    library().addNewGroup()->setName("Second");
+    group(1)->invertEffect()->setSelected(true);
+    open();
+    clickRow(1);
+    settle();
+    ASSERT_NEAR(m_server.shownTable(A).redTable[0], 1.0f, 1e-3);
+    const std::shared_ptr<TXEffectGroup> removed = group(1);
+    ui().effectsTableView->setFocus();
+    QTest::keyClick(ui().effectsTableView, Qt::Key_Delete);
+    EXPECT_EQ(library().groups().size(), 1u);
+    EXPECT_EQ(m_controller->rowCount(), 1);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*removed), 0);
+    settle();
+    EXPECT_NEAR(m_server.shownTable(A).redTable[0], 0.0f, 1e-3);
+}
+
+TEST_F(PreferencesWindow, MixedStateOffersBothSwitchItems)
+{
+    group(0)->setAffectedScreenIDs({A});
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    group(0)->setAffectedScreenIDs({A, B});
+    ASSERT_EQ(screens().combinedStateForEffectGroup(*group(0)), -1);
+    open();
+    auto visible = [this] {
+        QStringList shown;
+        QMenu *menu = m_controller->contextMenuForRow(0);
+        for (QAction *item : menu->actions())
+            if (item->isVisible() && item->data().toString().startsWith(QLatin1String("Switch")))
+                shown.append(item->data().toString());
+        delete menu;
+        return shown;
+    };
+    EXPECT_EQ(visible(), QStringList({"Switch Effect On", "Switch Effect Off"}));
+    // And the row's check box shows the mix; a click switches the effect on everywhere.
+    TXEffectCellView *row = m_controller->rowView(0);
+    EXPECT_EQ(row->activationButton()->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(row->activationButton(), Qt::LeftButton);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(0)), 1);
+    EXPECT_EQ(row->activationButton()->checkState(), Qt::Checked);
+    EXPECT_EQ(visible(), QStringList({"Switch Effect Off"}));
+}
+
+// --- Editing --------------------------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, DraggingTheDimSliderReachesTheDisplaysAtEachStep)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    QSlider *slider = ui().dimLevel;
+    slider->setFocus();
+    // Keyboard steps move it as a drag does: one value change after another.
+    for (int step = 1; step <= 10; ++step) {
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        const float level = -0.1f * static_cast<float>(step);
+        ASSERT_NEAR(group(0)->dimEffect()->level(), std::max(level, -0.8f), 1e-4) << step;
+        // No fade for a slider: the display shows the new level at once.
+        ASSERT_NEAR(m_server.shownTable(A).redTable[255], expected(*group(0)).redTable[255], 1e-4) << step;
+    }
+    EXPECT_TRUE(group(0)->dimEffect()->isSelected());
+    EXPECT_TRUE(ui().dimCheckbox->isChecked());
+    EXPECT_NEAR(m_server.shownTable(A).redTable[255], 0.2f, 1e-4);
+    // Back to 0 switches the transform off, and the curve preview follows.
+    slider->setValue(0);
+    EXPECT_FALSE(group(0)->dimEffect()->isSelected());
+    EXPECT_FALSE(ui().dimCheckbox->isChecked());
+    EXPECT_NEAR(ui().curvePreview->table().redTable[255], 1.0f, 1e-6);
+}
+
+TEST_F(PreferencesWindow, TransformControlsWriteTheEditedEffect)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    TXEffectGroup &g = *group(0);
+    QTest::mouseClick(ui().invertScreen, Qt::LeftButton);
+    QTest::mouseClick(ui().hideStripes, Qt::LeftButton);
+    QTest::mouseClick(ui().hdtvLuminance, Qt::LeftButton);
+    EXPECT_TRUE(g.invertEffect()->isSelected());
+    EXPECT_TRUE(g.overexposureEffect()->isSelected());
+    EXPECT_TRUE(g.hdtvLuminanceEffect()->isSelected());
+    ui().colorFilterVividness->setValue(500);
+    ui().colorFilterHue->setValue(-1200);
+    EXPECT_TRUE(g.colorFilterEffect()->isSelected());
+    EXPECT_FLOAT_EQ(g.colorFilterEffect()->vividness(), 0.5f);
+    EXPECT_FLOAT_EQ(g.colorFilterEffect()->hue(), -120.0f);
+    // The tint check box switches the flag alone; the vividness stays stored.
+    QTest::mouseClick(ui().colorFilterCheckbox, Qt::LeftButton);
+    EXPECT_FALSE(g.colorFilterEffect()->isSelected());
+    EXPECT_DOUBLE_EQ(g.floatForKey("ColorFilterVividness"), 0.5f);
+    QTest::mouseClick(ui().clearEffectsOnOtherScreensCheckbox, Qt::LeftButton);
+    EXPECT_TRUE(g.clearEffectOnOtherScreens());
+    settle();
+    EXPECT_NEAR(m_server.shownTable(B).redTable[10], expected(g).redTable[10], 1e-4);
+    // The curve preview is the effect on the display's base table.
+    EXPECT_EQ(ui().curvePreview->table().greenTable[200], expected(g).greenTable[200]);
+}
+
+TEST_F(PreferencesWindow, TypingADurationStoresItAtOnceWithoutRewritingTheField)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    QDoubleSpinBox *field = ui().manualActionDurationField;
+    QLineEdit *text = field->findChild<QLineEdit *>();
+    field->setFocus();
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(group(0)->manualTransitionDuration(), 0.0);
+    QTest::keyClick(text, Qt::Key_Home);
+    QTest::keyClicks(text, "3");
+    EXPECT_EQ(group(0)->manualTransitionDuration(), 3.0);
+    // Not rewritten as "3.0 s" while typing.
+    EXPECT_TRUE(text->text() == QLatin1String("3") || text->text() == QLatin1String("3 s")) << text->text().toStdString();
+    QTest::keyClick(text, Qt::Key_Up);
+    EXPECT_NEAR(group(0)->manualTransitionDuration(), 3.5, 1e-6);
+    ui().timerActionDurationField->setValue(12);
+    EXPECT_EQ(group(0)->timerTransitionDuration(), 12.0);
+}
+
+TEST_F(PreferencesWindow, FixedTimeShowsTheStoredHourInEveryTimeZone)
+{
+    for (const char *zone : {"Europe/Paris", "America/Los_Angeles", "Asia/Kolkata"}) {
+        QVCalendar::setTimeZone(QTimeZone(zone));
+        m_defaults->removeObject("TXEffectGroups");
+        TXEffectManager::resetSharedEffectManager();
+        screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+        open();
+        QComboBox *kind = ui().activationTimerKindPopUpButton;
+        EXPECT_TRUE(ui().activationTimePicker->isHidden()) << zone;
+        kind->setCurrentIndex(kind->findData(int(TXTimerKindTime)));
+        emit kind->activated(kind->currentIndex());
+        EXPECT_EQ(group(0)->activationTimerKind(), TXTimerKindTime) << zone;
+        EXPECT_FALSE(ui().activationTimePicker->isHidden()) << zone;
+        EXPECT_EQ(ui().activationTimePicker->time(), QTime(22, 0)) << zone;
+        ui().activationTimePicker->setTime(QTime(21, 15));
+        EXPECT_EQ(group(0)->activationTime(), (TXTimeOfDay{21, 15})) << zone;
+        // The row shows the new schedule at once.
+        EXPECT_TRUE(m_controller->rowView(0)->activationDescriptionLabel()->text().contains(QStringLiteral("\u2014")));
+        m_controller.reset();
+    }
+    QVCalendar::setTimeZone(QTimeZone());
+}
+
+TEST_F(PreferencesWindow, SunScheduleShowsTheNextSunEventAndDisablesThePicker)
+{
+    TXSunriseSunsetCalculator::sharedCalculator().setLatitude(48.85, 2.35, false);
+    QVCalendar::setTimeZone(QTimeZone("Europe/Paris"));
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    QComboBox *kind = ui().deactivationTimerKindPopUpButton;
+    kind->setCurrentIndex(kind->findData(int(TXTimerKindSunrise)));
+    emit kind->activated(kind->currentIndex());
+    EXPECT_EQ(group(0)->deactivationTimerKind(), TXTimerKindSunrise);
+    EXPECT_FALSE(ui().deactivationTimePicker->isEnabled());
+    const QVOptionalDate sunrise = group(0)->upcommingDeactivationDateAfterDate(m_clock.now());
+    ASSERT_TRUE(sunrise);
+    EXPECT_EQ(ui().deactivationTimePicker->time().hour(),
+              QVQDateTimeFromDate(*sunrise).toTimeZone(QTimeZone("Europe/Paris")).time().hour());
+    EXPECT_EQ(ui().locationLabel->text(), QLocale().toString(48.85, 'f', 3) + QStringLiteral("° ")
+                                              + QLocale().toString(2.35, 'f', 3) + QStringLiteral("°"));
+    QVCalendar::setTimeZone(QTimeZone());
+}
+
+TEST_F(PreferencesWindow, HotKeyFieldRecordsAndClears)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    EXPECT_TRUE(ui().removeHotKeyButton->isHidden());
+    GKHotKeyTextField *field = ui().hotKeyField;
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(group(0)->hotKey());
+    EXPECT_EQ(group(0)->hotKey()->keyCode(), kKeyD);
+    EXPECT_EQ(group(0)->hotKey()->modifierFlags() & (GKControlKeyMask | GKAlternateKeyMask),
+              GKControlKeyMask | GKAlternateKeyMask);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(ui().removeHotKeyButton->isHidden());
+    EXPECT_EQ(m_controller->rowView(0)->activationDescriptionLabel()->text(), field->text());
+    QTest::mouseClick(ui().removeHotKeyButton, Qt::LeftButton);
+    EXPECT_FALSE(group(0)->hotKey());
+    EXPECT_TRUE(ui().removeHotKeyButton->isHidden());
+}
+
+TEST_F(PreferencesWindow, ScreensMenuChoosesTheAffectedDisplays)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    QMenu *menu = ui().affectedScreens->menu();
+    EXPECT_EQ(ui().affectedScreens->text(), "All Screens");
+    QAction *second = nullptr;
+    for (QAction *item : menu->actions())
+        if (item->data().toUInt() == B)
+            second = item;
+    ASSERT_TRUE(second);
+    second->trigger();
+    EXPECT_EQ(group(0)->affectedScreenIDs(), std::vector<std::uint32_t>{B});
+    EXPECT_EQ(ui().affectedScreens->text(), "Screen 2");
+    EXPECT_EQ(m_controller->rowView(0)->screensDescriptionLabel()->text(), "Screen 2");
+}
+
+// --- Global options ---------------------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, GlobalOptionsWriteTheSettings)
+{
+    open();
+    const std::pair<QCheckBox *, const char *> boxes[] = {
+        {ui().activateAtLaunch, "ActivateAtLaunch"},
+        {ui().continuouslyApply, "ContinuouslyApply"},
+        {ui().deactivateForScreenSaver, "TXDeactivateForScreenSaver"},
+        {ui().effectIsActiveCheckbox, "EffectActive"},
+        {ui().showHotKeyOverlay, "TXShowHotKeyOverlay"},
+    };
+    for (const auto &[box, key] : boxes) {
+        const bool before = m_defaults->boolForKey(key);
+        EXPECT_EQ(box->isChecked(), before) << key;
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(m_defaults->boolForKey(key), !before) << key;
+        // And back from the settings.
+        m_defaults->setBool(key, before);
+        EXPECT_EQ(box->isChecked(), before) << key;
+    }
+    QTest::mouseClick(ui().showInMenuBarButton, Qt::LeftButton);
+    EXPECT_EQ(m_defaults->integerForKey("ShowStatusItem"), 1);
+    QTest::mouseClick(ui().showInDockButton, Qt::LeftButton);
+    EXPECT_EQ(m_defaults->integerForKey("ShowStatusItem"), 0);
+    EXPECT_TRUE(m_controller->window()->isVisible());
+    m_defaults->setInteger("ShowStatusItem", 7);
+    EXPECT_FALSE(ui().showInDockButton->isChecked());
+    EXPECT_FALSE(ui().showInMenuBarButton->isChecked());
+}
+
+TEST_F(PreferencesWindow, ColorProfileCheckboxRestsForTwoAndAHalfSeconds)
+{
+    open();
+    QTest::mouseClick(ui().applyToColorProfile, Qt::LeftButton);
+    EXPECT_TRUE(m_defaults->boolForKey("ApplyToColorProfile"));
+    EXPECT_FALSE(ui().applyToColorProfile->isEnabled());
+    EXPECT_TRUE(ui().applyToColorProfileProgress->isVisible());
+    m_clock.advance(2.4);
+    EXPECT_FALSE(ui().applyToColorProfile->isEnabled());
+    m_clock.advance(0.2);
+    EXPECT_TRUE(ui().applyToColorProfile->isEnabled());
+    EXPECT_FALSE(ui().applyToColorProfileProgress->isVisible());
+}
+
+TEST_F(PreferencesWindow, ClosingWithNoTransformAnywhereAsksOnce)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    group(0)->invertEffect()->setSelected(true);
+    open();
+    QTest::mouseClick(ui().invertScreen, Qt::LeftButton);
+    ASSERT_FALSE(library().hasGroupWithEffectSelected());
+    auto answer = [this](const char *button) {
+        QMessageBox *alert = m_controller->alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "No effect has been chosen.");
+        for (QAbstractButton *b : alert->buttons())
+            if (b->text() == QLatin1String(button))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    m_controller->window()->close();
+    EXPECT_TRUE(m_controller->window()->isVisible());
+    answer("Cancel");
+    EXPECT_TRUE(m_controller->window()->isVisible());
+    m_controller->window()->close();
+    answer("Close anyway");
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    m_controller->showWindow();
+    m_controller->window()->close();
+    EXPECT_FALSE(m_controller->alert() && m_controller->alert()->isVisible());
+    EXPECT_FALSE(m_controller->window()->isVisible());
+}
+
+// --- Rows -----------------------------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, RowLinesSayWhatWhenAndWhere)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TXEffectGroup &)> setUp;
+        QString transforms, activation, screens;
+    };
+    const QString time2200 = QLocale().toString(QTime(22, 0), QLocale::ShortFormat);
+    const std::vector<Case> cases = {
+        {"nothing", [](TXEffectGroup &) {}, "No Effect", "No Hot Key", "All Screens"},
+        {"invert and tint",
+         [](TXEffectGroup &g) {
+             g.colorFilterEffect()->setVividness(0.5f);
+             g.invertEffect()->setSelected(true);
+         },
+         "Invert, Tint", "No Hot Key", "All Screens"},
+        {"hot key only",
+         [](TXEffectGroup &g) { g.setHotKey(GKHotKey::hotKeyWithKeyCode(kKeyD, GKControlKeyMask)); }, "No Effect",
+         "⌃D", "All Screens"},
+        {"fixed activation",
+         [](TXEffectGroup &g) { g.setActivationTimerKind(TXTimerKindTime); }, "No Effect",
+         "No Hot Key  " + time2200 + "  \u2014", "All Screens"},
+        {"all screens never clear others",
+         [](TXEffectGroup &g) { g.setClearEffectOnOtherScreens(true); }, "No Effect", "No Hot Key", "All Screens"},
+        {"one screen clears others",
+         [](TXEffectGroup &g) {
+             g.setAffectedScreenIDs({B});
+             g.setClearEffectOnOtherScreens(true);
+         },
+         "No Effect", "No Hot Key", "Screen 2, Clear Others"},
+    };
+    QVCalendar::setTimeZone(QTimeZone("UTC"));
+    for (const Case &c : cases) {
+        auto g = std::make_shared<TXEffectGroup>();
+        c.setUp(*g);
+        TXEffectCellView row;
+        row.setEffectGroup(g);
+        EXPECT_EQ(row.effectDescriptionLabel()->text(), c.transforms) << c.name;
+        EXPECT_EQ(row.activationDescriptionLabel()->text(), c.activation) << c.name;
+        EXPECT_EQ(row.screensDescriptionLabel()->text(), c.screens) << c.name;
+    }
+    QVCalendar::setTimeZone(QTimeZone());
+}
+
+TEST_F(PreferencesWindow, RenamingToNothingOrTheSameKeepsTheName)
+{
+    auto g = std::make_shared<TXEffectGroup>();
+    g->setName("Evening");
+    TXEffectCellView row;
+    row.setEffectGroup(g);
+    row.show();
+    NotificationCounter changes(TXEffectGroupDidChangeNotification, g.get());
+    row.editEffectName();
+    row.nameField()->clear();
+    QTest::keyClick(row.nameField(), Qt::Key_Return);
+    EXPECT_EQ(g->name(), "Evening");
+    EXPECT_EQ(row.nameField()->text(), "Evening");
+    row.editEffectName();
+    QTest::keyClick(row.nameField(), Qt::Key_Return);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(row.nameField()->isReadOnly());
+    // A renamed effect renames its row from the notification.
+    g->setName("Night");
+    EXPECT_EQ(row.nameField()->text(), "Night");
+}
+
+// --- Hot-key sheet -----------------------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, HotKeySheetStoresClearsAndFollowsTheSettings)
+{
+    open();
+    QTest::mouseClick(ui().hotKeysButton, Qt::LeftButton);
+    TXHotKeyPreferencesController *sheet = m_controller->hotKeyPreferences();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    for (int row = 0; row < TXHotKeyPreferencesController::RowCount; ++row) {
+        EXPECT_FALSE(sheet->field(row)->hasFocus());
+        EXPECT_TRUE(sheet->clearButton(row)->isHidden());
+    }
+    // Recording the dim-darker key stores both settings.
+    GKHotKeyTextField *darker = sheet->field(0);
+    darker->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(darker, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(m_defaults->integerForKey("TXDimDarkerHotKeyCode"), kKeyD);
+    EXPECT_EQ(m_defaults->integerForKey("TXDimDarkerHotKeyModififers") & (GKControlKeyMask | GKAlternateKeyMask),
+              qint64(GKControlKeyMask | GKAlternateKeyMask));
+    EXPECT_FALSE(sheet->clearButton(0)->isHidden());
+    // Escape while recording puts the stored one back.
+    const QString recorded = darker->text();
+    darker->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(darker, Qt::Key_Escape);
+    EXPECT_EQ(m_defaults->integerForKey("TXDimDarkerHotKeyCode"), kKeyD);
+    EXPECT_EQ(darker->text(), recorded);
+    EXPECT_FALSE(darker->hasFocus());
+    // Set elsewhere: the sheet follows.
+    m_defaults->setInteger("TXCycleActiveEffectsHotKeyCode", 3);
+    m_defaults->setInteger("TXCycleActiveEffectsHotKeyModififers", qint64(GKCommandKeyMask));
+    EXPECT_FALSE(sheet->field(9)->text().isEmpty());
+    EXPECT_FALSE(sheet->clearButton(9)->isHidden());
+    // Clearing removes both settings.
+    QTest::mouseClick(sheet->clearButton(0), Qt::LeftButton);
+    EXPECT_FALSE(m_defaults->hasStoredValue("TXDimDarkerHotKeyCode"));
+    EXPECT_FALSE(m_defaults->hasStoredValue("TXDimDarkerHotKeyModififers"));
+    EXPECT_TRUE(sheet->clearButton(0)->isHidden());
+    EXPECT_TRUE(sheet->field(0)->text().isEmpty());
+    QTest::mouseClick(sheet->ui()->buttonBox->buttons().first(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(m_controller->hotKeyPreferences() && m_controller->hotKeyPreferences()->isVisible());
+}
+
+// --- Effect documents -----------------------------------------------------------------------------
+
+TEST_F(PreferencesWindow, SavedAndReopenedEffectComesBackAsANewEffectThatIsOn)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    TXEffectGroup &g = *group(0);
+    g.setName("Reading");
+    g.dimEffect()->setLevel(-0.3f);
+    g.invertEffect()->setSelected(true);
+    g.setActivationTimerKind(TXTimerKindSunset);
+    g.setObject(QVPlistValue("kept"), "SomeFutureKey");
+    open();
+    QTest::mouseClick(ui().saveEffectButton, Qt::LeftButton);
+    QFileDialog *panel = m_controller->openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    const QString path = m_dir.path() + "/Reading.tenebrixeffect";
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
+    ASSERT_TRUE(QFile::exists(path));
+    const std::optional<QVPlistDictionary> saved = TXEffectDocument::readFromFile(path, nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, g.dictionary());
+
+    for (size_t i : {1u, 2u}) {
+        ASSERT_TRUE(m_controller->openEffectFile(path));
+        ASSERT_EQ(library().groups().size(), i + 1);
+        TXEffectGroup &copy = *group(i);
+        EXPECT_EQ(copy.name(), "Reading");
+        EXPECT_NE(copy.identifier(), g.identifier());
+        EXPECT_FLOAT_EQ(copy.dimEffect()->level(), -0.3f);
+        EXPECT_TRUE(copy.invertEffect()->isSelected());
+        EXPECT_EQ(copy.activationTimerKind(), TXTimerKindSunset);
+        EXPECT_EQ(copy.objectForKey("SomeFutureKey"), QVPlistValue("kept"));
+        // A hue that was never set comes back as 0 through the slider.
+        EXPECT_EQ(copy.colorFilterEffect()->hue(), 0.0f);
+        EXPECT_EQ(screens().combinedStateForEffectGroup(copy), 1);
+    }
+    EXPECT_NE(group(1)->identifier(), group(2)->identifier());
+    EXPECT_EQ(m_controller->editedGroup(), group(2));
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 2);
+}
+
+TEST_F(PreferencesWindow, ImportedLevelsDecideTheFlagsThroughTheControls)
+{
+    QVPlistDictionary document{{"TXSaveFormat", 2},          {"TXEffectIdentifier", "x"}, {"TXEffectName", "Doc"},
+                               {"DimLevel", -0.5},           {"Dim", false},              {"ColorFilter", true},
+                               {"ColorFilterVividness", 0.0}, {"InvertScreen", 1}};
+    const QString path = writeFile("doc.tenebrixeffect", QVPlistValue(document).toXMLPlistData());
+    // Before the window was ever loaded the document's values stay as they are.
+    m_controller = std::make_unique<TXPreferencesController>();
+    ASSERT_TRUE(m_controller->openEffectFile(path));
+    EXPECT_FALSE(m_controller->isWindowLoaded());
+    EXPECT_FALSE(group(1)->dimEffect()->isSelected());
+    EXPECT_FLOAT_EQ(group(1)->colorFilterEffect()->hue(), 30.0f);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
+    EXPECT_EQ(m_controller->editedGroup(), group(1));
+
+    m_controller->showWindow();
+    ASSERT_TRUE(m_controller->openEffectFile(path));
+    TXEffectGroup &imported = *group(2);
+    EXPECT_TRUE(imported.dimEffect()->isSelected());
+    EXPECT_FLOAT_EQ(imported.dimEffect()->level(), -0.5f);
+    EXPECT_FALSE(imported.colorFilterEffect()->isSelected());
+    EXPECT_EQ(imported.colorFilterEffect()->hue(), 0.0f);
+    // Only a real boolean true checks a box.
+    EXPECT_FALSE(imported.invertEffect()->isSelected());
+}
+
+TEST_F(PreferencesWindow, WhatIsNoEffectDocumentAddsNothing)
+{
+    open();
+    const std::vector<std::pair<const char *, QByteArray>> files = {
+        {"text", "just some words\n"},
+        {"array", QVPlistValue(QVPlistArray{1, 2}).toXMLPlistData()},
+        {"empty", QByteArray()},
+        {"huge", QByteArray(TXEffectDocument::MaxSize + 10, ' ')},
+    };
+    for (const auto &[name, contents] : files) {
+        const QString path = writeFile(QString::fromLatin1(name) + ".tenebrixeffect", contents);
+        QString error;
+        EXPECT_FALSE(m_controller->openEffectFile(path, &error)) << name;
+        EXPECT_TRUE(error.contains("not an effect document")) << name << " " << error.toStdString();
+        EXPECT_FALSE(m_controller->openEffectData(contents, &error)) << name;
+    }
+    EXPECT_FALSE(m_controller->openEffectFile(m_dir.path() + "/missing.tenebrixeffect"));
+    EXPECT_EQ(library().groups().size(), 1u);
+    EXPECT_EQ(m_controller->rowCount(), 1);
+}
+
+TEST_F(PreferencesWindow, OutOfRangeDocumentValuesAreBoundedOnTheWayIn)
+{
+    open();
+    QVPlistDictionary document{{"TXEffectName", "Wild"},
+                               {"DimLevel", -7.0},
+                               {"ColorFilterVividness", 9.0},
+                               {"ColorFilterHue", 540.0},
+                               {"TXManualTransitionDuration", 0.5}};
+    const std::shared_ptr<TXEffectGroup> added =
+        m_controller->openEffectData(QVPlistValue(document).toXMLPlistData(), nullptr);
+    ASSERT_TRUE(added);
+    EXPECT_FLOAT_EQ(added->dimEffect()->level(), -0.8f);
+    EXPECT_FLOAT_EQ(added->colorFilterEffect()->vividness(), 1.0f);
+    EXPECT_FLOAT_EQ(std::abs(added->colorFilterEffect()->hue()), 180.0f);
+    settle();
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_TRUE(std::isfinite(m_server.shownTable(A).redTable[i]));
+}
+
+TEST_F(PreferencesWindow, SavingWhereNothingCanBeWrittenSaysSo)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    m_controller->saveEffect();
+    QFileDialog *panel = m_controller->openPanel();
+    ASSERT_TRUE(panel);
+    // Nobody, not even root, makes files there.
+    panel->selectFile("/proc/x.tenebrixeffect");
+    m_controller->savePanelDidEnd(panel, QDialog::Accepted);
+    ASSERT_TRUE(m_controller->alert());
+    EXPECT_EQ(m_controller->alert()->text(), "Saving failed");
+    EXPECT_EQ(m_controller->alert()->informativeText(), "Could not save settings at this location.");
+}
