@@ -1,9 +1,11 @@
 #include "App/TXControlService.h"
 
 #include "App/TXAppController.h"
+#include "Effects/TXEffectDocument.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVUserDefaults.h"
+#include "Preferences/TXPreferencesController.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QDBusConnection>
@@ -32,6 +34,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectIn
 namespace {
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 const QString kUnknownEffect = QStringLiteral("org.tenebrix.Tenebrix.Error.UnknownEffect");
+const QString kNotAnEffectDocument = QStringLiteral("org.tenebrix.Tenebrix.Error.NotAnEffectDocument");
 } // namespace
 
 TXControlService::TXControlService(TXAppController *controller, QObject *parent)
@@ -77,10 +80,8 @@ QList<TXControlEffectInfo> TXControlService::ListEffects()
     return effects;
 }
 
-void TXControlService::changeEffect(const QString &effect, Change change)
+std::shared_ptr<TXEffectGroup> TXControlService::findEffect(const QString &effect)
 {
-    if (!callerAllowed())
-        return;
     TXEffectManager &library = TXEffectManager::sharedEffectManager();
     std::shared_ptr<TXEffectGroup> group = library.groupWithIdentifier(effect);
     if (!group) {
@@ -91,10 +92,18 @@ void TXControlService::changeEffect(const QString &effect, Change change)
             }
         }
     }
-    if (!group) {
+    if (!group)
         sendErrorReply(kUnknownEffect, QStringLiteral("No effect is named or identified \"%1\".").arg(effect));
+    return group;
+}
+
+void TXControlService::changeEffect(const QString &effect, Change change)
+{
+    if (!callerAllowed())
         return;
-    }
+    const std::shared_ptr<TXEffectGroup> group = findEffect(effect);
+    if (!group)
+        return;
     TXScreenManager &screens = TXScreenManager::sharedScreenManager();
     const QVDate now = QVClock::shared().now();
     switch (change) {
@@ -147,4 +156,25 @@ void TXControlService::Reopen()
 {
     if (callerAllowed())
         m_controller->applicationShouldHandleReopen();
+}
+
+QString TXControlService::ImportEffect(const QByteArray &document)
+{
+    if (!callerAllowed())
+        return {};
+    QString error;
+    const std::shared_ptr<TXEffectGroup> group = m_controller->preferencesController()->openEffectData(document, &error);
+    if (!group) {
+        sendErrorReply(kNotAnEffectDocument, QStringLiteral("The file is %1; nothing was added.").arg(error));
+        return {};
+    }
+    return group->identifier();
+}
+
+QByteArray TXControlService::ExportEffect(const QString &effect)
+{
+    if (!callerAllowed())
+        return {};
+    const std::shared_ptr<TXEffectGroup> group = findEffect(effect);
+    return group ? QVPlistValue(group->dictionary()).toXMLPlistData() : QByteArray();
 }

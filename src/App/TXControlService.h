@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class TXAppController;
+class TXEffectGroup;
 
 // One effect as the control interface lists it: identifier, name, combined state (-1, 0, 1).
 struct TXControlEffectInfo
@@ -45,6 +48,10 @@ public slots:
     bool IsEffectActive();
     void Quit();
     void Reopen();
+    // Adds the effect document's effect as a new effect and switches it on; answers its identifier.
+    QString ImportEffect(const QByteArray &document);
+    // The effect's document (an XML property list).
+    QByteArray ExportEffect(const QString &effect);
 
 signals:
     void EffectStateChanged();
@@ -53,6 +60,7 @@ private:
     bool callerAllowed();
     enum class Change { Toggle, Activate, Deactivate };
     void changeEffect(const QString &effect, Change change);
+    std::shared_ptr<TXEffectGroup> findEffect(const QString &effect);
 
     TXAppController *m_controller;
 };

@@ -3,6 +3,7 @@
 #include "App/TXDesktopNotifier.h"
 #include "App/TXSessionMonitor.h"
 #include "Displays/TXDisplayServer.h"
+#include "Effects/TXEffectDocument.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
@@ -18,6 +19,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -62,8 +66,10 @@ void installSignalHandlers(QApplication &app)
         sigaction(signal, &action, nullptr);
 }
 
-constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|simulated]\n"
-                               "Changes how your displays look through their gamma tables; see the tray menu.\n";
+constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|simulated] [FILE.tenebrixeffect...]\n"
+                               "Changes how your displays look through their gamma tables; see the tray menu.\n"
+                               "Effect documents given are added as new effects and switched on, also in the\n"
+                               "instance that already runs.\n";
 
 // Answered before Qt starts, so that they work without a display.
 bool asksFor(int argc, char **argv, std::initializer_list<const char *> options)
@@ -108,10 +114,64 @@ bool checkCommandLine(const QStringList &arguments, QString *error)
             *error = QStringLiteral("unknown option %1").arg(argument);
             return false;
         }
-        // Other arguments are effect documents that the desktop hands over (%F). They belong to
-        // the preferences window; until there is one they are accepted and left alone.
+        // Other arguments are effect documents that the desktop hands over (%F).
     }
     return true;
+}
+
+QStringList effectDocuments(const QStringList &arguments)
+{
+    QStringList documents;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--display-server")) {
+            ++i;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-')))
+            documents.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return documents;
+}
+
+// Started from a file manager there is no terminal to read: a refused document is said in a window too.
+void reportRefusedDocument(const QString &path, const QString &error, bool wait)
+{
+    std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
+                                  QVLocalizedString("\u201c%@\u201d is not a Tenebrix effect; nothing was added.")
+                                      .replace(QStringLiteral("%@"), QFileInfo(path).fileName()));
+    alert->setInformativeText(error);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    if (wait)
+        alert->exec();
+    else
+        alert->open();
+}
+
+// A second start with documents hands their contents to the running instance; nothing else.
+int importIntoRunningInstance(QDBusConnection &bus, const QStringList &documents)
+{
+    int status = 0;
+    for (const QString &path : documents) {
+        QString error;
+        QFile file(path);
+        if (!TXEffectDocument::readFromFile(path, &error) || !file.open(QIODevice::ReadOnly)) {
+            reportRefusedDocument(path, error, true);
+            status = 1;
+            continue;
+        }
+        QDBusMessage import = QDBusMessage::createMethodCall(
+            QString::fromLatin1(TXControlService::ServiceName), QString::fromLatin1(TXControlService::ObjectPath),
+            QString::fromLatin1(TXControlService::InterfaceName), QStringLiteral("ImportEffect"));
+        import << file.read(TXEffectDocument::MaxSize + 1);
+        const QDBusMessage reply = bus.call(import, QDBus::Block, 10000);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            reportRefusedDocument(path, reply.errorMessage(), true);
+            status = 1;
+        }
+    }
+    return status;
 }
 
 // Qt and Xlib call exit() from inside the event loop when the X connection breaks, so the quit
@@ -187,6 +247,9 @@ int main(int argc, char **argv)
                                                             QDBusConnectionInterface::DontQueueService,
                                                             QDBusConnectionInterface::DontAllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+            const QStringList documents = effectDocuments(arguments);
+            if (!documents.isEmpty())
+                return importIntoRunningInstance(bus, documents);
             QDBusMessage reopen = QDBusMessage::createMethodCall(
                 QString::fromLatin1(TXControlService::ServiceName), QString::fromLatin1(TXControlService::ObjectPath),
                 QString::fromLatin1(TXControlService::InterfaceName), QStringLiteral("Reopen"));
@@ -243,6 +306,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tenebrix-pro: control interface unavailable: %s\n", qPrintable(error));
 
     QTimer::singleShot(0, &controller, &TXAppController::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &controller, [&controller, documents = effectDocuments(arguments)] {
+        for (const QString &path : documents) {
+            QString error;
+            if (!controller.openFile(path, &error))
+                reportRefusedDocument(path, error, false);
+        }
+    });
     const int status = app.exec();
     controller.applicationWillTerminate();
     g_quitSequenceRan = true;
