@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -26,7 +27,7 @@ QString scheduleText(TXTimerKind kind, QVOptionalDate date)
         return QStringLiteral("\u2014");
     if (date)
         return QLocale().toString(QVQDateTimeFromDate(*date).toTimeZone(QVCalendar::timeZone()).time(),
-                                  QLocale::ShortFormat);
+                                  TXEffectCellView::shortTimeFormat());
     return kind == TXTimerKindSunrise ? QVLocalizedString("No Sunrise") : QVLocalizedString("No Sunset");
 }
 
@@ -125,6 +126,15 @@ QString TXEffectCellView::activationDescription(const TXEffectGroup &group)
     return parts.join(QStringLiteral("  "));
 }
 
+QString TXEffectCellView::shortTimeFormat()
+{
+    // Some locales' short format carries seconds, which a schedule never has.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return format.trimmed();
+}
+
 QString TXEffectCellView::screensDescription(const TXEffectGroup &group)
 {
     const std::vector<std::uint32_t> screens = group.affectedScreenIDs();
@@ -139,9 +149,11 @@ QString TXEffectCellView::screensDescription(const TXEffectGroup &group)
 void TXEffectCellView::effectStateDidChange()
 {
     QV_ASSERT(_effectGroup, kAssertFile);
-    if (!_editingName)
+    // A name being typed is left alone.
+    if (!_editingName) {
         _ui->nameField->setText(_effectGroup->name());
-    _ui->nameField->setCursorPosition(0);
+        _ui->nameField->setCursorPosition(0);
+    }
     const int state = TXScreenManager::sharedScreenManager().combinedStateForEffectGroup(*_effectGroup);
     _ui->activationButton->setTristate(state == -1);
     _ui->activationButton->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);

@@ -42,6 +42,8 @@ public:
     static QString effectDescription(const TXEffectGroup &group);
     static QString activationDescription(const TXEffectGroup &group);
     static QString screensDescription(const TXEffectGroup &group);
+    // The locale's short time format, hours and minutes only.
+    static QString shortTimeFormat();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -178,7 +178,7 @@ void TXPreferencesController::windowDidLoad()
         popUp->addItem(QVLocalizedString("At Sunset"), int(TXTimerKindSunset));
     }
     for (QTimeEdit *picker : {_ui->activationTimePicker, _ui->deactivationTimePicker})
-        picker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+        picker->setDisplayFormat(TXEffectCellView::shortTimeFormat());
     _ui->applyToColorProfileProgress->setRange(0, 1);
     _ui->applyToColorProfileProgress->setValue(0);
     _ui->applyToColorProfileProgress->setVisible(false);

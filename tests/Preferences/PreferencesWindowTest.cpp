@@ -80,6 +80,12 @@ protected:
     }
     Ui::TenebrixPreferencePanel &ui() { return *m_controller->ui(); }
 
+    // On the indicator: a check box stretched by its layout takes clicks on its box and text only.
+    static void clickBox(QAbstractButton *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
     void clickRow(int row)
     {
         QListWidget *list = ui().effectsTableView;
@@ -287,9 +293,9 @@ TEST_F(PreferencesWindow, TransformControlsWriteTheEditedEffect)
     screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
     open();
     TXEffectGroup &g = *group(0);
-    QTest::mouseClick(ui().invertScreen, Qt::LeftButton);
-    QTest::mouseClick(ui().hideStripes, Qt::LeftButton);
-    QTest::mouseClick(ui().hdtvLuminance, Qt::LeftButton);
+    clickBox(ui().invertScreen);
+    clickBox(ui().hideStripes);
+    clickBox(ui().hdtvLuminance);
     EXPECT_TRUE(g.invertEffect()->isSelected());
     EXPECT_TRUE(g.overexposureEffect()->isSelected());
     EXPECT_TRUE(g.hdtvLuminanceEffect()->isSelected());
@@ -299,10 +305,10 @@ TEST_F(PreferencesWindow, TransformControlsWriteTheEditedEffect)
     EXPECT_FLOAT_EQ(g.colorFilterEffect()->vividness(), 0.5f);
     EXPECT_FLOAT_EQ(g.colorFilterEffect()->hue(), -120.0f);
     // The tint check box switches the flag alone; the vividness stays stored.
-    QTest::mouseClick(ui().colorFilterCheckbox, Qt::LeftButton);
+    clickBox(ui().colorFilterCheckbox);
     EXPECT_FALSE(g.colorFilterEffect()->isSelected());
     EXPECT_DOUBLE_EQ(g.floatForKey("ColorFilterVividness"), 0.5f);
-    QTest::mouseClick(ui().clearEffectsOnOtherScreensCheckbox, Qt::LeftButton);
+    clickBox(ui().clearEffectsOnOtherScreensCheckbox);
     EXPECT_TRUE(g.clearEffectOnOtherScreens());
     settle();
     EXPECT_NEAR(m_server.shownTable(B).redTable[10], expected(g).redTable[10], 1e-4);
@@ -427,15 +433,15 @@ TEST_F(PreferencesWindow, GlobalOptionsWriteTheSettings)
     for (const auto &[box, key] : boxes) {
         const bool before = m_defaults->boolForKey(key);
         EXPECT_EQ(box->isChecked(), before) << key;
-        QTest::mouseClick(box, Qt::LeftButton);
+        clickBox(box);
         EXPECT_EQ(m_defaults->boolForKey(key), !before) << key;
         // And back from the settings.
         m_defaults->setBool(key, before);
         EXPECT_EQ(box->isChecked(), before) << key;
     }
-    QTest::mouseClick(ui().showInMenuBarButton, Qt::LeftButton);
+    clickBox(ui().showInMenuBarButton);
     EXPECT_EQ(m_defaults->integerForKey("ShowStatusItem"), 1);
-    QTest::mouseClick(ui().showInDockButton, Qt::LeftButton);
+    clickBox(ui().showInDockButton);
     EXPECT_EQ(m_defaults->integerForKey("ShowStatusItem"), 0);
     EXPECT_TRUE(m_controller->window()->isVisible());
     m_defaults->setInteger("ShowStatusItem", 7);
@@ -446,7 +452,7 @@ TEST_F(PreferencesWindow, GlobalOptionsWriteTheSettings)
 TEST_F(PreferencesWindow, ColorProfileCheckboxRestsForTwoAndAHalfSeconds)
 {
     open();
-    QTest::mouseClick(ui().applyToColorProfile, Qt::LeftButton);
+    clickBox(ui().applyToColorProfile);
     EXPECT_TRUE(m_defaults->boolForKey("ApplyToColorProfile"));
     EXPECT_FALSE(ui().applyToColorProfile->isEnabled());
     EXPECT_TRUE(ui().applyToColorProfileProgress->isVisible());
@@ -462,7 +468,7 @@ TEST_F(PreferencesWindow, ClosingWithNoTransformAnywhereAsksOnce)
     screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
     group(0)->invertEffect()->setSelected(true);
     open();
-    QTest::mouseClick(ui().invertScreen, Qt::LeftButton);
+    clickBox(ui().invertScreen);
     ASSERT_FALSE(library().hasGroupWithEffectSelected());
     auto answer = [this](const char *button) {
         QMessageBox *alert = m_controller->alert();
@@ -496,7 +502,8 @@ TEST_F(PreferencesWindow, RowLinesSayWhatWhenAndWhere)
         std::function<void(TXEffectGroup &)> setUp;
         QString transforms, activation, screens;
     };
-    const QString time2200 = QLocale().toString(QTime(22, 0), QLocale::ShortFormat);
+    const QString time2200 = QLocale().toString(QTime(22, 0), TXEffectCellView::shortTimeFormat());
+    EXPECT_FALSE(time2200.contains(QStringLiteral("00:00"))) << time2200.toStdString();
     const std::vector<Case> cases = {
         {"nothing", [](TXEffectGroup &) {}, "No Effect", "No Hot Key", "All Screens"},
         {"invert and tint",
@@ -569,6 +576,7 @@ TEST_F(PreferencesWindow, HotKeySheetStoresClearsAndFollowsTheSettings)
         EXPECT_FALSE(sheet->field(row)->hasFocus());
         EXPECT_TRUE(sheet->clearButton(row)->isHidden());
     }
+    QApplication::setActiveWindow(sheet);
     // Recording the dim-darker key stores both settings.
     GKHotKeyTextField *darker = sheet->field(0);
     darker->setFocus(Qt::MouseFocusReason);
