@@ -77,12 +77,40 @@ protected:
         return result;
     }
 
-    void launch()
+    void launch(const QStringList &arguments = {}, const QProcessEnvironment &environment = {})
     {
-        m_app = std::make_unique<Application>(env());
+        m_app = std::make_unique<Application>(environment.isEmpty() ? env() : environment);
         std::string log;
-        ASSERT_TRUE(m_app->start(&log)) << log;
+        ASSERT_TRUE(m_app->start(&log, arguments)) << log;
     }
+
+    // Effect name -> how many effects carry it, from `tenebrixctl list --format json`.
+    std::map<std::string, int> listedNames()
+    {
+        std::map<std::string, int> names;
+        const Result result = ctl({QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")}, env());
+        const auto json = nlohmann::json::parse(result.out.toStdString(), nullptr, false);
+        if (result.exitCode == 0 && json.is_array())
+            for (const auto &effect : json)
+                ++names[effect.value("name", "")];
+        return names;
+    }
+
+    bool preferencesWindowShown()
+    {
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Preferences$")}, env()).empty();
+    }
+
+    QString writeDocument(const QString &name, const QByteArray &contents)
+    {
+        const QString path = m_documents.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return {};
+        return path;
+    }
+
+    QTemporaryDir m_documents;
 
     // Both displays show these tables (within the X ramps' precision) before the deadline.
     bool displaysShow(const QVGammaTable &first, const QVGammaTable &second, double seconds = 20)
@@ -604,3 +632,96 @@ TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
 }
 
 } // namespace
+
+// --- The preferences window and effect documents -------------------------------------------------
+
+TEST_F(ApplicationTest, SecondStartOpensThePreferencesWindow)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night}, night));
+    launch();
+    EXPECT_FALSE(preferencesWindowShown());
+    const Result second = run(binary("tenebrix-pro"), {}, env(), 20000);
+    EXPECT_EQ(second.exitCode, 0) << second.text();
+    EXPECT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10)) << m_app->output().toStdString();
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, DocumentsGivenToASecondStartAreAddedAndSwitchedOn)
+{
+    const auto other = makeEffect(QStringLiteral("Other"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.5f); });
+    m_home->writeSettings(settings({other}, other));
+    launch();
+    const auto imported = makeEffect(QStringLiteral("Imported"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    const QString document =
+        writeDocument(QStringLiteral("Imported.tenebrixeffect"), QVPlistValue(imported->dictionary()).toXMLPlistData());
+    const Result second = run(binary("tenebrix-pro"), {document}, env(), 20000);
+    EXPECT_EQ(second.exitCode, 0) << second.text();
+    EXPECT_TRUE(waitFor([&] { return listedStates() == std::map<std::string, int>{{"Imported", 1}, {"Other", 0}}; }))
+        << m_app->output().toStdString();
+    const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
+    EXPECT_TRUE(displaysShow(inverted, inverted));
+    // A second start with a document only imports; the window stays closed.
+    EXPECT_FALSE(preferencesWindowShown());
+
+    // From scripts: export and import again; what is no effect document is refused and adds nothing.
+    const QString exported = m_documents.path() + QStringLiteral("/exported.tenebrixeffect");
+    Result result = ctl({QStringLiteral("export"), QStringLiteral("Imported"), exported}, env());
+    EXPECT_EQ(result.exitCode, 0) << result.text();
+    result = ctl({QStringLiteral("import"), exported}, env());
+    EXPECT_EQ(result.exitCode, 0) << result.text();
+    EXPECT_EQ(result.out.trimmed().size(), 36) << result.text();
+    const QString text = writeDocument(QStringLiteral("notes.tenebrixeffect"), "shopping list\n");
+    result = ctl({QStringLiteral("import"), text}, env());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.indexOf("not an effect document"), -1) << result.text();
+    result = ctl({QStringLiteral("export"), QStringLiteral("Nobody"), exported}, env());
+    EXPECT_EQ(result.exitCode, 1) << result.text();
+    EXPECT_EQ(listedNames(), (std::map<std::string, int>{{"Imported", 2}, {"Other", 1}}));
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, DocumentGivenAtStartIsAddedToTheStartingOne)
+{
+    const auto other = makeEffect(QStringLiteral("Other"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.5f); });
+    m_home->writeSettings(settings({other}, other));
+    const auto bright = makeEffect(QStringLiteral("Bright"), [](TXEffectGroup &g) { g.overexposureEffect()->setSelected(true); });
+    const QString document =
+        writeDocument(QStringLiteral("Bright.tenebrixeffect"), QVPlistValue(bright->dictionary()).toXMLPlistData());
+    launch({document});
+    EXPECT_TRUE(waitFor([&] { return listedStates() == std::map<std::string, int>{{"Bright", 1}, {"Other", 0}}; }))
+        << m_app->output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return storedEffects().size() == 2; }));
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, DraggingTheDimSliderReachesTheDisplays)
+{
+    const auto evening = makeEffect(QStringLiteral("Evening"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({evening}, evening));
+    // The slider is found as a screen reader finds it: by its accessible name.
+    const QProcessEnvironment accessible = accessibleEnvironment(env());
+    launch({}, accessible);
+    ASSERT_EQ(run(binary("tenebrix-pro"), {}, env(), 20000).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10)) << m_app->output().toStdString();
+    std::optional<std::array<int, 4>> slider;
+    ASSERT_TRUE(waitFor([&] { return (slider = accessibleExtents(QStringLiteral("Dim level"))).has_value(); }, 15))
+        << "no accessible \"Dim level\" on the accessibility bus";
+    const auto [x, y, width, height] = *slider;
+    const int row = y + height / 2;
+    // Level 0 sits at the left end; drag the handle past the right end in small moves.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(x + 5), QString::number(row),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}, env()));
+    for (int step = 1; step <= 12; ++step) {
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(x + 5 + (width + 20) * step / 12),
+                             QString::number(row)}, env()));
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}, env()));
+    const QVGammaTable darkest = effectTable({QStringLiteral("--invert"), QStringLiteral("--dim"), QStringLiteral("-0.8")}, env());
+    EXPECT_TRUE(displaysShow(darkest, darkest, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        const auto effects = storedEffects();
+        return effects.size() == 1 && std::abs(effects.front()->dimEffect()->level() + 0.8f) < 1e-4f;
+    }));
+    quitAndCheckRestored();
+}

@@ -1,8 +1,14 @@
 #include "E2ESupport.h"
 
+#include "AccessibleLookup.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -243,6 +249,18 @@ bool xdotool(const QStringList &arguments, const QProcessEnvironment &environmen
     return run(QStringLiteral("xdotool"), arguments, environment).exitCode == 0;
 }
 
+QProcessEnvironment accessibleEnvironment(QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    return environment;
+}
+
+std::optional<std::array<int, 4>> accessibleExtents(const QString &name)
+{
+    return tenebrixAccessibleExtents(name);
+}
+
 std::vector<std::array<int, 4>> visibleWindows(const QStringList &criteria, const QProcessEnvironment &environment)
 {
     std::vector<std::array<int, 4>> rects;
@@ -300,9 +318,9 @@ Application::~Application()
     }
 }
 
-bool Application::start(std::string *log)
+bool Application::start(std::string *log, const QStringList &arguments)
 {
-    m_process.start(binary("tenebrix-pro"), {});
+    m_process.start(binary("tenebrix-pro"), arguments);
     if (!m_process.waitForStarted()) {
         *log = "tenebrix-pro did not start: " + m_process.errorString().toStdString();
         return false;

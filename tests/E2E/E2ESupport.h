@@ -83,6 +83,13 @@ qint64 busNameOwnerPid(const QString &name);
 std::vector<std::array<int, 4>> visibleWindows(const QStringList &criteria, const QProcessEnvironment &environment);
 // xdotool with these arguments succeeded.
 bool xdotool(const QStringList &arguments, const QProcessEnvironment &environment);
+// Screen rectangle (x, y, width, height) of the first accessible object of a running program
+// with this accessible name, found over the accessibility bus (AT-SPI); none when there is no
+// accessibility bus or no such object. Programs are found only when they run with
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 (see accessibleEnvironment).
+std::optional<std::array<int, 4>> accessibleExtents(const QString &name);
+// The environment with Qt's accessibility bridge switched on.
+QProcessEnvironment accessibleEnvironment(QProcessEnvironment environment);
 // Rectangles of the X server's active monitors.
 std::vector<std::array<int, 4>> monitorRects(const QProcessEnvironment &environment);
 
@@ -93,7 +100,7 @@ public:
     explicit Application(const QProcessEnvironment &environment);
     ~Application();
     // Starts it and waits until it owns its bus name; false (with the output in *log) otherwise.
-    bool start(std::string *log);
+    bool start(std::string *log, const QStringList &arguments = {});
     // SIGTERM and wait; true when it ended by itself with status 0.
     bool terminate();
     QByteArray output();
