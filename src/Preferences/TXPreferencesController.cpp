@@ -279,6 +279,9 @@ void TXPreferencesController::windowDidLoad()
     connect(_ui->showInMenuBarButton, &QRadioButton::clicked, this,
             [this] { changeShowStatusItem(_ui->showInMenuBarButton); });
     connect(_ui->hotKeysButton, &QPushButton::clicked, this, [this] { setupHotKeys(); });
+    // The presence buttons' texts speak of another desktop in their keys; the string table words them.
+    _ui->showInDockButton->setText(QVLocalizedString("Show in Dock"));
+    _ui->showInMenuBarButton->setText(QVLocalizedString("Show in menu bar"));
     connect(_ui->showHotKeyOverlay, &QCheckBox::clicked, this,
             [this](bool checked) { defaults().setBool(kShowHotKeyOverlay, checked); });
 

@@ -3,6 +3,7 @@
 #include "App/TXAppController.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "HotKeys/GKHotKeyCenter.h"
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
@@ -477,7 +478,7 @@ TEST_F(AppController, NoEffectWarningOpensThePreferencesOncePerRun)
     EXPECT_EQ(warning->text(), QStringLiteral("No effect has been chosen."));
     EXPECT_FALSE(m_controller->hasPreferencesController());
     for (QAbstractButton *button : warning->buttons())
-        if (button->text() == QLatin1String("Open preferences..."))
+        if (button->text() == QVLocalizedString("Open preferences..."))
             button->click();
     ASSERT_TRUE(m_controller->hasPreferencesController());
     EXPECT_TRUE(m_controller->preferencesController()->window()->isVisible());
