@@ -388,7 +388,7 @@ void TXAppController::_checkTrayPresence()
     _trayAbsenceReported = true;
     emit userNotice(QVLocalizedString("Tenebrix Pro is running without a tray icon"),
                     QVLocalizedString("This desktop has no tray to show the Tenebrix Pro icon in. Start Tenebrix "
-                                      "Pro again to open its menu, or use the tenebrixctl command (for example "
+                                      "Pro again to open its window, or use the tenebrixctl command (for example "
                                       "\"tenebrixctl status\" or \"tenebrixctl off\")."));
 }
 

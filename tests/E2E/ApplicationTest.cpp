@@ -413,7 +413,9 @@ TEST_F(ApplicationTrayTest, TrayIconNeedsNoNotification)
 {
     NotificationStandIn notifications;
     ASSERT_TRUE(notifications.registerOnSessionBus());
-    m_home->writeSettings(settings({}));
+    // An effect that does something, so that no warning about an empty effect opens a window.
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night}, night));
     launch();
     ASSERT_TRUE(waitFor([&] { return ourWindows().size() == 1; }, 10)) << m_app->output().toStdString();
     waitFor([] { return false; }, 7);
@@ -434,7 +436,7 @@ TEST_F(ApplicationTest, WithoutATrayTheUserIsToldHowToReachIt)
     EXPECT_TRUE(shown.summary.contains(QStringLiteral("tray"))) << shown.summary.toStdString();
     EXPECT_TRUE(shown.body.contains(QStringLiteral("tenebrixctl"))) << shown.body.toStdString();
 
-    // Starting it again is the way to its menu: the menu comes up.
+    // Starting it again is the way in: its window comes up.
     const Result again = run(binary("tenebrix-pro"), {}, env(), 20000);
     EXPECT_EQ(again.exitCode, 0) << again.text();
     EXPECT_TRUE(waitFor([&] {
