@@ -58,6 +58,29 @@ void BM_X11TableWriteRead(benchmark::State &state)
 }
 BENCHMARK(BM_X11TableWriteRead);
 
+// A fade step's write to a display that has gone away (an ID that no output has).
+void BM_X11TableWriteToGoneDisplay(benchmark::State &state)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY")) {
+        state.SkipWithError("no DISPLAY");
+        return;
+    }
+    QString error;
+    auto server = TXX11DisplayServer::open(QString(), &error);
+    if (!server) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    constexpr TXDisplayID gone = 0x60E0DEAD;
+    const int readsBefore = server->layoutReadCount();
+    int step = 0;
+    for (auto _ : state)
+        server->setDisplayTransferByTable(gone, benchTable(step++));
+    state.counters["layoutReads"] =
+        benchmark::Counter(server->layoutReadCount() - readsBefore, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_X11TableWriteToGoneDisplay);
+
 void BM_SimulatedTableWriteRead(benchmark::State &state)
 {
     TXSimulatedDisplayServer server;

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -320,6 +321,68 @@ TEST_F(X11DisplayServer, ModeChangesAndReconnectsReachTheCallbacks)
     ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"}));
     waitFor([] { return false; }, 300);
     EXPECT_TRUE(events.empty());
+}
+
+// Other calls read the layout too (the display list; a write to a display that just appeared);
+// the change still reaches the callbacks once the events are handled.
+TEST_F(X11DisplayServer, ReconfigurationsReachTheCallbacksWhateverReadTheLayoutFirst)
+{
+    const QStringList secondOn{"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"};
+    const auto reconnect = qScopeGuard([&] { run(QStringLiteral("xrandr"), secondOn); });
+    std::vector<std::pair<TXDisplayID, std::uint32_t>> events;
+    const int id = m_server->addReconfigurationCallback(
+        [&](TXDisplayID display, std::uint32_t flags) { events.emplace_back(display, flags); });
+    const auto sawEvent = [&](TXDisplayID display, std::uint32_t flag) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const auto &e) { return e.first == display && (e.second & flag); });
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> readers{
+        {"the display list", [&] {
+             std::vector<TXDisplayID> displays;
+             m_server->onlineDisplayList(&displays);
+         }},
+        {"a table write", [&] { m_server->setDisplayTransferByTable(m_dummy1, QVGammaTable::identity()); }},
+        {"a name", [&] { m_server->displayName(m_dummy1); }},
+    };
+    for (const auto &[what, read] : readers) {
+        events.clear();
+        ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
+        read();
+        EXPECT_TRUE(waitFor([&] { return sawEvent(m_dummy1, TXDisplayServer::Removed); })) << what;
+        events.clear();
+        ASSERT_TRUE(run(QStringLiteral("xrandr"), secondOn));
+        read();
+        EXPECT_TRUE(waitFor([&] { return sawEvent(m_dummy1, TXDisplayServer::Added); })) << what;
+    }
+    m_server->removeReconfigurationCallback(id);
+}
+
+// During a fade every step writes every display: one that has gone must not make each write read
+// the whole layout (every output, CRTC and EDID) again.
+TEST_F(X11DisplayServer, WritesToAGoneDisplayDoNotReadTheLayoutAgain)
+{
+    const QStringList secondOn{"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"};
+    const auto reconnect = qScopeGuard([&] { run(QStringLiteral("xrandr"), secondOn); });
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(waitFor([&] { return m_server->onlineDisplayList(&displays) && displays.size() == 1; }));
+    waitFor([] { return false; }, 200);  // the events of the change are handled
+
+    const int before = m_server->layoutReadCount();
+    QVGammaTable read;
+    for (int step = 0; step < 256; ++step) {
+        m_server->setDisplayTransferByTable(m_dummy1, QVGammaTable::identity());
+        EXPECT_NE(m_server->getDisplayTransferByTable(m_dummy1, &read), 0);
+    }
+    EXPECT_LE(m_server->layoutReadCount() - before, 1);
+
+    // Back again: the first write reaches it, even before its events are handled.
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), secondOn));
+    QThread::msleep(100);
+    const QVGammaTable dimmed = shapedTable(256, [](int, float x) { return 0.5f * x; });
+    m_server->setDisplayTransferByTable(m_dummy1, dimmed);
+    ASSERT_EQ(m_server->getDisplayTransferByTable(m_dummy1, &read), 0);
+    expectTablesNear(read, dimmed, 2.0, "DUMMY1");
 }
 
 TEST_F(X11DisplayServer, CursorHideAndShowPair)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -136,6 +137,7 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
             XRRFreeScreenResources(probed);
     }
     refresh();
+    m_reportedOutputs = m_outputs;
     drainLater();
 }
 
@@ -174,6 +176,8 @@ bool TXX11DisplayServer::refresh()
 {
     if (!usable())
         return false;
+    ++m_layoutReadCount;
+    m_absentDisplays.clear();
     std::vector<Output> found;
     bool complete = true;
     const Atom edidAtom = XInternAtom(m_display, RR_PROPERTY_RANDR_EDID, True);
@@ -243,6 +247,9 @@ bool TXX11DisplayServer::refresh()
         return false;
     }
     m_outputs = std::move(found);
+    // The replies may have brought the events of this very change along; whoever asked, they must
+    // still be handled.
+    drainLater();
     return complete;
 }
 
@@ -253,10 +260,43 @@ const TXX11DisplayServer::Output *TXX11DisplayServer::outputFor(TXDisplayID disp
             if (output.id == display)
                 return &output;
         }
-        if (!refreshIfUnknown || pass == 1 || !refresh())
+        if (!refreshIfUnknown || pass == 1)
+            break;
+        const bool knownAbsent =
+            std::find(m_absentDisplays.begin(), m_absentDisplays.end(), display) != m_absentDisplays.end();
+        if (knownAbsent && !layoutEventPending())
+            return nullptr;
+        if (!refresh())
             break;
     }
+    if (refreshIfUnknown && usable())
+        m_absentDisplays.push_back(display);
     return nullptr;
+}
+
+bool TXX11DisplayServer::layoutEventPending()
+{
+    if (!usable())
+        return false;
+    // Looks through what the server has sent without taking anything off the queue.
+    struct Scan
+    {
+        int randrEventBase;
+        bool found;
+    } scan{m_randrEventBase, false};
+    XEvent unused;
+    XCheckIfEvent(
+        m_display, &unused,
+        [](Display *, XEvent *event, XPointer argument) -> int {
+            auto *scan = reinterpret_cast<Scan *>(argument);
+            if (event->type == scan->randrEventBase + RRScreenChangeNotify
+                || event->type == scan->randrEventBase + RRNotify)
+                scan->found = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&scan));
+    drainLater();
+    return scan.found;
 }
 
 void TXX11DisplayServer::drainLater()
@@ -300,8 +340,8 @@ void TXX11DisplayServer::processEvents()
     if (!changed || !usable())
         return;
 
-    const std::vector<Output> before = m_outputs;
     refresh();
+    const std::vector<Output> before = std::exchange(m_reportedOutputs, m_outputs);
     std::vector<std::pair<TXDisplayID, std::uint32_t>> changes;
     for (const Output &old : before) {
         auto now = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const Output &o) { return o.id == old.id; });

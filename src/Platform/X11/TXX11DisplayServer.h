@@ -56,6 +56,8 @@ public:
     bool isDisconnected() const { return m_disconnected; }
     // The output's name (e.g. "DUMMY0"); empty for an unknown display.
     QString outputName(TXDisplayID display);
+    // How often every output, its CRTC and its EDID were read from the server (tests count it).
+    int layoutReadCount() const { return m_layoutReadCount; }
 
     // Used by the X error handlers.
     void connectionLost();
@@ -68,6 +70,7 @@ private:
     explicit TXX11DisplayServer(_XDisplay *display);
 
     bool refresh();
+    bool layoutEventPending();
     const Output *outputFor(TXDisplayID display, bool refreshIfUnknown);
     void processEvents();
     void drainLater();
@@ -82,8 +85,15 @@ private:
     int m_randrErrorBase = 0;
     bool m_colorSpaceChangeQueued = false;
     std::vector<Output> m_outputs;  // online displays, in list order
+    // The layout the callbacks were last told of. Other calls re-read m_outputs at any time, so
+    // changes are found against this one.
+    std::vector<Output> m_reportedOutputs;
+    // Displays looked for and missing since the layout was last read: a display that has gone costs
+    // no new read per fade step.
+    std::vector<TXDisplayID> m_absentDisplays;
     QSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<TXColordClient> m_colord;
     std::unique_ptr<TXX11ProfileProperties> m_profileProperties;
     int m_cursorHidden = 0;
+    int m_layoutReadCount = 0;
 };
