@@ -350,7 +350,9 @@ void TXAppController::updateEffect()
 
 void TXAppController::_displayReconfigured(std::uint32_t flags)
 {
-    if (!(flags & TXDisplayServer::SetMode))
+    // Connected displays get their state from the screen manager; the redraw just after serves
+    // them as it serves a new mode.
+    if (!(flags & (TXDisplayServer::SetMode | TXDisplayServer::Added | TXDisplayServer::Enabled)))
         return;
     updateEffect();
     // Drivers may load their own ramp once the new mode is up; draw again just after.

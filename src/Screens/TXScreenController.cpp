@@ -49,6 +49,15 @@ void TXScreenController::retriveGammaCurve()
         _lastGammaCurve = _gammaCurve;
 }
 
+void TXScreenController::screenDidAppear()
+{
+    if (_gammaCurve.sampleCount != 0)
+        return;
+    retriveGammaCurve();
+    if (_transitionStartGammaCurve.sampleCount == 0)
+        _transitionStartGammaCurve = _lastGammaCurve;
+}
+
 void TXScreenController::setActivation(bool active, const std::shared_ptr<TXEffectGroup> &effect, double duration,
                                        QVDate targetDate)
 {

@@ -29,6 +29,9 @@ public:
 
     // (Re)captures the display's base table, its own profile and what it shows now.
     void retriveGammaCurve();
+    // The display is (back) online. A controller made while it was away has no base table yet and
+    // takes it now; a fade ordered meanwhile runs on from what the display shows.
+    void screenDidAppear();
 
     TXDisplayID screenID() const { return _screen; }
     const std::shared_ptr<TXEffectGroup> &effect() const { return _effect; }

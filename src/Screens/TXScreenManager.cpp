@@ -135,7 +135,44 @@ TXScreenManager::TXScreenManager()
 TXScreenManager::~TXScreenManager()
 {
     QVNotificationCenter::defaultCenter().removeObserver(this);
+    // A server that is no longer the shared one may be gone already; its callback then finds
+    // _alive expired.
+    if (_followedServer && _followedServer == TXDisplayServer::shared())
+        _followedServer->removeReconfigurationCallback(_reconfigurationCallback);
     _stopTransitionTimer();
+}
+
+void TXScreenManager::_followDisplayServer()
+{
+    TXDisplayServer *server = TXDisplayServer::shared();
+    if (!server || server == _followedServer)
+        return;
+    _followedServer = server;
+    _reconfigurationCallback = server->addReconfigurationCallback(
+        [this, alive = std::weak_ptr<bool>(_alive)](TXDisplayID screen, std::uint32_t flags) {
+            if (!alive.expired())
+                _displayReconfigured(screen, flags);
+        });
+}
+
+void TXScreenManager::_displayReconfigured(TXDisplayID screen, std::uint32_t flags)
+{
+    // While the effects are off nothing is shown; switching on catches every display up.
+    if (!_screenControllers)
+        return;
+    if (flags & (TXDisplayServer::Added | TXDisplayServer::Enabled)) {
+        if (!listContains(TXOnlineDisplayList(), screen))
+            return;
+        const std::shared_ptr<TXScreenController> controller = _screenControllerForScreenID(screen);
+        controller->screenDidAppear();
+        // Drawn at once, like the displays that were there all along, rather than faded in.
+        _fastForwardScreenController(controller, QVClock::shared().now(), TXTransitionNone);
+        updateEffect();
+    } else if (!(flags & (TXDisplayServer::Removed | TXDisplayServer::Disabled))) {
+        return;
+    }
+    // The combined states count the online displays.
+    QVNotificationCenter::defaultCenter().post(TXScreenManagerEffectStateDidChange, this);
 }
 
 void TXScreenManager::_stopTransitionTimer()
@@ -347,6 +384,7 @@ void TXScreenManager::setScreenManagementEnabled(bool enabled)
     }
     if (!_screenControllers)
         _screenControllers.emplace();
+    _followDisplayServer();
     _rebuildAndFastForwardScreenControllersToDate(QVClock::shared().now(), TXTransitionManual);
 }
 

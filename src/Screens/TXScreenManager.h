@@ -88,6 +88,10 @@ public:
 private:
     void _didUpdateEffects(const void *group);
     void _stopTransitionTimer();
+    // Displays connected, back or gone while the effects are on get their state in the same
+    // refresh: the window server is followed from the first switch-on.
+    void _followDisplayServer();
+    void _displayReconfigured(TXDisplayID screen, std::uint32_t flags);
 
     std::optional<std::vector<std::shared_ptr<TXScreenController>>> _screenControllers;
     std::shared_ptr<TXEffectTimer> _transitionTimer;
@@ -95,6 +99,10 @@ private:
     QVOptionalDate _quickRefreshEndDate;
     bool _screenManagementEnabled = false;
     bool _colorProfileManagementEnabled = false;
+    TXDisplayServer *_followedServer = nullptr;
+    int _reconfigurationCallback = 0;
+    // The server may keep the callback longer than the manager lives; it checks this first.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // The online displays (at most 10) in the server's order; empty when it cannot be asked.

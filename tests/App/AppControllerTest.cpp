@@ -29,6 +29,8 @@
 
 #include <functional>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TXDisplayID A = 11;
@@ -337,7 +339,7 @@ TEST_F(AppController, QuitGivesEveryDisplayItsOwnTableBack)
     EXPECT_GE(m_server.restoreCount(), 1);
 }
 
-TEST_F(AppController, DisplayModeChangeRedrawsNowAndJustAfter)
+TEST_F(AppController, ModeChangeOrNewDisplayRedrawsNowAndJustAfter)
 {
     launch();
     m_server.clearWrites();
@@ -346,8 +348,20 @@ TEST_F(AppController, DisplayModeChangeRedrawsNowAndJustAfter)
     EXPECT_GT(now, 0u);
     m_clock.advance(0.06);
     EXPECT_EQ(m_server.writes().size(), 2 * now);
-    m_server.postReconfiguration(A, TXDisplayServer::Added);
-    EXPECT_EQ(m_server.writes().size(), 2 * now) << "adding a display does not go this way";
+
+    // A display connected now shows the effect at once, and again just after.
+    constexpr TXDisplayID C = 33;
+    m_server.addDisplay({C, QStringLiteral("C"), 256});
+    m_server.clearWrites();
+    m_server.postReconfiguration(C, TXDisplayServer::Added | TXDisplayServer::Enabled);
+    EXPECT_EQ(m_server.shownTable(C), expected(*library().groups().front()));
+    const auto writesTo = [&](TXDisplayID display) {
+        return std::count_if(m_server.writes().begin(), m_server.writes().end(),
+                             [&](const auto &write) { return write.display == display; });
+    };
+    const auto atOnce = writesTo(C);
+    m_clock.advance(0.06);
+    EXPECT_GT(writesTo(C), atOnce);
 }
 
 TEST_F(AppController, ProfileChangeAndOtherProgramsEndingRedrawAtOnce)

@@ -339,6 +339,86 @@ TEST_F(ApplicationTest, DisplaysGetTheEffectBack)
     quitAndCheckRestored();
 }
 
+// Displays connected after the start show what they should as soon as they are there, not at the
+// next periodic redraw (switched off here).
+class ApplicationHotPlugTest : public ApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_inverted = effectTable({QStringLiteral("--invert")}, env());
+        m_dimmed = effectTable({QStringLiteral("--dim"), QStringLiteral("-0.5")}, env());
+        m_night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+        m_reading = makeEffect(QStringLiteral("Reading"), [&](TXEffectGroup &g) {
+            g.dimEffect()->setLevel(-0.5f);
+            g.setAffectedScreenIDs({m_displays[1]});
+        });
+        m_secondConnected = true;
+    }
+    void TearDown() override
+    {
+        if (!m_secondConnected)
+            xrandr(kSecondOn);  // later tests need both outputs
+        ApplicationTest::TearDown();
+    }
+
+    bool xrandr(const QStringList &arguments)
+    {
+        return run(QStringLiteral("xrandr"), arguments, env()).exitCode == 0;
+    }
+    void connectSecond(bool on)
+    {
+        ASSERT_TRUE(xrandr(on ? kSecondOn : kSecondOff));
+        m_secondConnected = on;
+        ASSERT_TRUE(waitFor([&] { return displays(env()).size() == (on ? 2u : 1u); }, 5));
+    }
+    // Night on for every display; the second output away when the application starts.
+    void launchWithSecondAway()
+    {
+        QVPlistDictionary stored = settings({m_night, m_reading}, m_night);
+        stored.insert(QStringLiteral("ContinuouslyApply"), false);
+        m_home->writeSettings(stored);
+        connectSecond(false);
+        launch();
+        ASSERT_TRUE(waitFor([&] { return tableDistance(shownTable(m_displays[0], env()), m_inverted) < kTableTolerance; }))
+            << m_app->output().toStdString();
+    }
+
+    const QStringList kSecondOn{QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--mode"),
+                                QStringLiteral("1024x768"), QStringLiteral("--right-of"), QStringLiteral("DUMMY0")};
+    const QStringList kSecondOff{QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off")};
+    QVGammaTable m_inverted, m_dimmed;
+    std::shared_ptr<TXEffectGroup> m_night, m_reading;
+    bool m_secondConnected = true;
+};
+
+TEST_F(ApplicationHotPlugTest, DisplayConnectedAfterTheStartShowsTheEffectOfEveryDisplay)
+{
+    launchWithSecondAway();
+    connectSecond(true);
+    EXPECT_TRUE(displaysShow(m_inverted, m_inverted, 10)) << m_app->output().toStdString();
+    EXPECT_EQ(listedStates()["Night"], 1);
+    quitAndCheckRestored();
+}
+
+// The effect that names the display is switched on while the display is away.
+TEST_F(ApplicationHotPlugTest, EffectForADisplayThatIsAwayShowsWhenItIsConnected)
+{
+    launchWithSecondAway();
+    const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Reading")}, env());
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    connectSecond(true);
+    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10)) << m_app->output().toStdString();
+
+    connectSecond(false);
+    connectSecond(true);
+    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10)) << m_app->output().toStdString();
+    quitAndCheckRestored();
+}
+
 // With a tray host on the panel: the status item is there and its menu works.
 class ApplicationTrayTest : public ApplicationTest
 {
