@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -82,12 +84,22 @@ void TXProfileManager::waitProfileURLForScreen(TXDisplayID screen)
 
 void TXProfileManager::setProfileURL(const std::optional<QUrl> &url, TXDisplayID screen)
 {
+    setPendingItem(screen, PendingItem{false, url, false});
+}
+
+void TXProfileManager::setBaseProfileURL(const std::optional<QUrl> &url, TXDisplayID screen)
+{
+    setPendingItem(screen, PendingItem{false, url, true});
+}
+
+void TXProfileManager::setPendingItem(TXDisplayID screen, PendingItem item)
+{
     int count;
     {
         std::lock_guard lock(m_waitMutex);
         if (!m_pendingProfileURLs)
             m_pendingProfileURLs.emplace();
-        (*m_pendingProfileURLs)[screen] = PendingItem{false, url};
+        (*m_pendingProfileURLs)[screen] = std::move(item);
         count = m_updateCount;
     }
     if (count == 0)
@@ -103,19 +115,29 @@ bool TXProfileManager::hasWritingMarkerLocked() const
     return false;
 }
 
-void TXProfileManager::applyPendingProfiles()
+TXProfileManager::PendingMap::iterator TXProfileManager::nextToSendLocked(bool sendOurs)
 {
-    if (!m_applyEnabled)
-        return;
-    {
-        std::lock_guard lock(m_waitMutex);
-        if (!m_pendingProfileURLs || hasWritingMarkerLocked())
-            return;
-    }
-    m_applyProfileQueue->async([this] { applyRun(); });
+    PendingMap &pending = *m_pendingProfileURLs;
+    const auto restoring = std::find_if(pending.begin(), pending.end(),
+                                        [](const auto &entry) { return entry.second.restoring; });
+    if (restoring != pending.end() || !sendOurs)
+        return restoring;
+    return pending.begin();
 }
 
-void TXProfileManager::applyRun()
+void TXProfileManager::applyPendingProfiles()
+{
+    const bool sendOurs = m_applyEnabled;
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (!m_pendingProfileURLs || hasWritingMarkerLocked()
+            || nextToSendLocked(sendOurs) == m_pendingProfileURLs->end())
+            return;
+    }
+    m_applyProfileQueue->async([this, sendOurs] { applyRun(sendOurs); });
+}
+
+void TXProfileManager::applyRun(bool sendOurs)
 {
     bool more = true;
     bool resumed = false;
@@ -123,12 +145,13 @@ void TXProfileManager::applyRun()
         std::unique_lock lock(m_waitMutex);
         // An open bulk update or a profile still being written ends the run; endUpdate or the
         // write's location starts the next one.
-        if (m_updateCount != 0 || !m_pendingProfileURLs || hasWritingMarkerLocked()
-            || m_pendingProfileURLs->empty())
+        if (m_updateCount != 0 || !m_pendingProfileURLs || hasWritingMarkerLocked())
             break;
-        auto first = m_pendingProfileURLs->begin();
-        const TXDisplayID display = first->first;
-        const std::optional<QUrl> url = first->second.url;
+        const auto next = nextToSendLocked(sendOurs);
+        if (next == m_pendingProfileURLs->end())
+            break;
+        const TXDisplayID display = next->first;
+        const std::optional<QUrl> url = next->second.url;
 
         _beganApplyingProfileURL(url, display);
         if (!resumed) {
@@ -147,11 +170,11 @@ void TXProfileManager::applyRun()
                 _doneApplyingProfileURLToDisplay(display);
             });
 
-        m_pendingProfileURLs->erase(first);
-        if (m_pendingProfileURLs->empty()) {
+        m_pendingProfileURLs->erase(next);
+        // Waiting at quit watches for the end of what may be sent.
+        m_waitCondition.notify_all();
+        if (nextToSendLocked(sendOurs) == m_pendingProfileURLs->end())
             more = false;
-            m_waitCondition.notify_all();
-        }
         lock.unlock();
         m_pause(1.0);
     }
@@ -177,15 +200,42 @@ void TXProfileManager::_doneApplyingProfileURLToDisplay(TXDisplayID display)
     m_applyingCondition.notify_all();
 }
 
-void TXProfileManager::waitUntilNoPendingProfile()
+bool TXProfileManager::waitUntilNoPendingProfile(std::optional<std::chrono::milliseconds> limit)
 {
-    if (!m_applyEnabled)
-        return;
+    using namespace std::chrono;
+    const bool sendOurs = m_applyEnabled;
     applyPendingProfiles();
+    size_t outstanding = 0;
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (m_pendingProfileURLs) {
+            for (const auto &[display, item] : *m_pendingProfileURLs)
+                outstanding += (sendOurs || item.restoring) ? 1 : 0;
+        }
+    }
+    {
+        std::lock_guard lock(m_applyingMutex);
+        outstanding += m_applying.size();
+    }
+    // A request takes its second on the queue and a round trip to the service.
+    const milliseconds allowed = limit ? *limit : milliseconds(5000 + 2000 * static_cast<long>(outstanding));
+    const auto deadline = steady_clock::now() + allowed;
+
+    bool done;
     {
         std::unique_lock lock(m_waitMutex);
-        m_waitCondition.wait(lock, [this] { return !m_pendingProfileURLs || m_pendingProfileURLs->empty(); });
+        // With applying off our own profiles stay pending and are not waited for.
+        done = m_waitCondition.wait_until(lock, deadline, [this, sendOurs] {
+            return !m_pendingProfileURLs || m_pendingProfileURLs->empty() || hasWritingMarkerLocked()
+                || nextToSendLocked(sendOurs) == m_pendingProfileURLs->end();
+        });
     }
-    std::unique_lock lock(m_applyingMutex);
-    m_applyingCondition.wait(lock, [this] { return m_applying.empty(); });
+    if (done) {
+        std::unique_lock lock(m_applyingMutex);
+        done = m_applyingCondition.wait_until(lock, deadline, [this] { return m_applying.empty(); });
+    }
+    if (!done)
+        qWarning("Gave up waiting for the profile applicator after %lld ms.",
+                 static_cast<long long>(allowed.count()));
+    return done;
 }

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -15,7 +16,9 @@
 // Turns the per-display profile files into the displays' custom profiles, through the applicator
 // service. Keeps at most one pending request per display, holds everything back while a bulk update
 // is open or a display's profile is being written, and sends from its own queue, one request a
-// second. Public operations are called on the main thread.
+// second. Our own profiles go out only while applying is enabled; a display's own profile going
+// back goes out in any case, so that no display keeps ours once we let go of it. Public operations
+// are called on the main thread.
 class TXProfileManager
 {
 public:
@@ -46,9 +49,16 @@ public:
     void waitProfileURLForScreen(TXDisplayID screen);
     // Makes the file the display's custom profile; none removes the custom profile.
     void setProfileURL(const std::optional<QUrl> &url, TXDisplayID screen);
+    // Gives the display its own profile back: its base profile, or none for the one it had before
+    // ours. Sent even while applying is off (still after an open bulk update and profiles being
+    // written), before the requests that set our profiles.
+    void setBaseProfileURL(const std::optional<QUrl> &url, TXDisplayID screen);
     void applyPendingProfiles();
-    // Blocks until every pending request has been sent and answered; at once when applying is off.
-    void waitUntilNoPendingProfile();
+    // Blocks until every request that may be sent now (with applying off: the displays' own
+    // profiles going back) has been sent and answered, or until the limit has passed: a service
+    // that does not answer must not hold up the quit. The default limit grows with the number of
+    // requests. False when it gave up.
+    bool waitUntilNoPendingProfile(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     void _beganApplyingProfileURL(const std::optional<QUrl> &url, TXDisplayID display);
     void _doneApplyingProfileURLToDisplay(TXDisplayID display);
@@ -58,10 +68,17 @@ private:
     {
         bool writing = false;     // the writing marker: the location will follow
         std::optional<QUrl> url;  // else the file, or none (the null value)
+        bool restoring = false;   // the display's own profile going back: sent even while disabled
     };
+    using PendingMap = std::map<TXDisplayID, PendingItem>;
 
-    void applyRun();
+    // A run started while applying is enabled sends everything, even when applying is turned off
+    // meanwhile; one started while it is off sends only the displays' own profiles going back.
+    void applyRun(bool sendOurs);
+    void setPendingItem(TXDisplayID screen, PendingItem item);
     bool hasWritingMarkerLocked() const;
+    // The item to send next: a restoration first, else any when ours may go out.
+    PendingMap::iterator nextToSendLocked(bool sendOurs);
 
     std::unique_ptr<TXProfileApplicatorConnection> m_connectionToService;
     std::unique_ptr<TXTaskQueue> m_applyProfileQueue;
@@ -70,7 +87,7 @@ private:
     // Lock order: m_waitMutex before m_applyingMutex.
     std::mutex m_waitMutex;  // guards m_pendingProfileURLs and m_updateCount
     std::condition_variable m_waitCondition;
-    std::optional<std::map<TXDisplayID, PendingItem>> m_pendingProfileURLs;  // created on first use
+    std::optional<PendingMap> m_pendingProfileURLs;  // created on first use
     int m_updateCount = 0;
 
     std::mutex m_applyingMutex;  // guards m_applying

@@ -151,7 +151,8 @@ void TXScreenController::restoreGamma()
 
 void TXScreenController::restoreProfile()
 {
-    TXProfileManager::sharedProfileManager().setProfileURL(_baseProfileURL, _screen);
+    // Goes out even during a fade or at quit: the display must not keep our profile.
+    TXProfileManager::sharedProfileManager().setBaseProfileURL(_baseProfileURL, _screen);
     QVColorProfileDelete(_screen);
     ++_profileVersion;
 }

@@ -284,6 +284,37 @@ TEST_F(ProfileManagerTest, WaitingWhileApplyingIsOffReturnsAtOnceAndSendsNothing
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(ProfileManagerTest, OwnProfilesGoingBackAreSentWhileApplyingIsOffAndFirst)
+{
+    // A fade holds our profiles back, not the displays' own.
+    m_manager->setProfileURL(profileURL("1.icc"), 1);
+    m_manager->setBaseProfileURL(std::nullopt, 2);
+    m_manager->setBaseProfileURL(profileURL("own.icc"), 3);
+    m_queue->runAll();
+    EXPECT_EQ(sent(), (Sent{{2, std::nullopt}, {3, profileURL("own.icc")}}));
+
+    m_manager->setApplyEnabled(true);
+    m_queue->runAll();
+    EXPECT_EQ(sent(), (Sent{{2, std::nullopt}, {3, profileURL("own.icc")}, {1, profileURL("1.icc")}}));
+
+    // Still after a bulk update and a profile being written; before our profiles.
+    m_manager->beginUpdate();
+    m_manager->setProfileURL(profileURL("a.icc"), 1);
+    m_manager->waitProfileURLForScreen(4);
+    m_manager->setBaseProfileURL(std::nullopt, 5);
+    m_manager->endUpdate();
+    m_queue->runAll();
+    EXPECT_EQ(sent().size(), 3u);
+    m_manager->setProfileURL(profileURL("4.icc"), 4);
+    m_queue->runAll();
+    EXPECT_EQ(sent(), (Sent{{2, std::nullopt},
+                            {3, profileURL("own.icc")},
+                            {1, profileURL("1.icc")},
+                            {5, std::nullopt},
+                            {1, profileURL("a.icc")},
+                            {4, profileURL("4.icc")}}));
+}
+
 // The same manager on its own serial queue with real threads, the pause taken at once.
 class ProfileManagerThreadTest : public ::testing::Test
 {
@@ -323,6 +354,39 @@ TEST_F(ProfileManagerThreadTest, WaitReturnsOnlyOnceEveryRequestIsAnswered)
     quitting.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(m_applicator->requests().size(), 2u);
+}
+
+TEST_F(ProfileManagerThreadTest, WaitWithApplyingOffSendsAndAwaitsTheDisplaysOwnProfiles)
+{
+    m_applicator->answer = FakeApplicator::Answer::Hold;
+    m_manager->beginUpdate();
+    m_manager->setBaseProfileURL(std::nullopt, 1);
+    m_manager->setBaseProfileURL(std::nullopt, 2);
+    m_manager->setProfileURL(profileURL("3.icc"), 3);  // ours: stays back while applying is off
+    m_manager->endUpdate();
+
+    std::atomic<bool> returned{false};
+    std::thread quitting([&] {
+        EXPECT_TRUE(m_manager->waitUntilNoPendingProfile());
+        returned = true;
+    });
+    ASSERT_TRUE(m_applicator->waitForHeld(2));
+    m_applicator->answerOldestHeld(true);
+    EXPECT_FALSE(returned);
+    m_applicator->answerOldestHeld(true);
+    quitting.join();
+    EXPECT_EQ(m_applicator->requests().size(), 2u);
+}
+
+TEST_F(ProfileManagerThreadTest, WaitGivesUpOnAServiceThatDoesNotAnswer)
+{
+    LogCapture log;
+    m_applicator->answer = FakeApplicator::Answer::Hold;
+    m_manager->setBaseProfileURL(std::nullopt, 1);
+    EXPECT_FALSE(m_manager->waitUntilNoPendingProfile(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QLatin1String("Gave up waiting"))) << log.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(m_applicator->waitForHeld(1));
+    m_applicator->answerOldestHeld(true);
 }
 
 struct FailureCase
