@@ -1,5 +1,7 @@
 #include "Platform/TXProfileGammaTable.h"
 
+#include "ScreenGamma/QVColorProfile.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
@@ -12,6 +14,16 @@ bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table,
     if (!profile)
         return false;
     const std::uint32_t count = std::clamp<std::uint32_t>(sampleCount, 2, QVGammaTable::MaxSamples);
+    // A profile of ours left on the display (the program did not get to quit, or its own profile
+    // could not be put back) carries the effect in "vcgt": the display's own table is the base
+    // table kept beside it.
+    if (cmsIsTag(profile, cmsTagSignature(QVTagSignature("TX^b")))) {
+        cmsCloseProfile(profile);
+        const std::unique_ptr<QVColorProfile> ours = QVColorProfile::createWithData(iccData);
+        const QVGammaTable base = ours ? QVColorProfileGetBaseGammaTable(*ours) : QVGammaTable();
+        *table = base.sampleCount > 0 ? base : QVGammaTable::identity(count);
+        return true;
+    }
     QVGammaTable result = QVGammaTable::identity(count);
     // The tag reader hands back the three channel curves; lcms2 owns them with the profile.
     auto curves = static_cast<cmsToneCurve **>(cmsReadTag(profile, cmsSigVcgtTag));
