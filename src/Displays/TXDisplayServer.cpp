@@ -18,6 +18,31 @@ void TXDisplayServer::setShared(TXDisplayServer *server)
     g_shared = server;
 }
 
+namespace {
+const QString kCustomPlace = QStringLiteral("custom");
+}
+
+QStringList TXDisplayServer::customProfilePlaces(TXDisplayID display)
+{
+    if (displayUUID(display).isNull())
+        return {};
+    return {kCustomPlace};
+}
+
+bool TXDisplayServer::readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data)
+{
+    if (place != kCustomPlace || displayUUID(display).isNull())
+        return false;
+    *data = currentProfileData(display);
+    return true;
+}
+
+bool TXDisplayServer::writeProfilePlace(TXDisplayID display, const QString &place,
+                                        const std::optional<QByteArray> &data)
+{
+    return place == kCustomPlace && setCustomProfile(display, data);
+}
+
 int TXDisplayServer::addReconfigurationCallback(ReconfigurationCallback callback)
 {
     const int id = m_nextReconfigurationCallbackId++;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
@@ -60,6 +61,17 @@ public:
     virtual std::optional<QByteArray> currentProfileData(TXDisplayID display) = 0;
     // Makes the ICC data the display's custom profile; none removes it. Used by the applicator.
     virtual bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) = 0;
+
+    // The places where setCustomProfile publishes the display's profile, each named as the back
+    // end understands it; empty for an unknown display. The applicator reads and writes them one
+    // by one so that it can put back exactly what each held before ours. By default there is one,
+    // "custom", read with currentProfileData and written with setCustomProfile: back ends that
+    // read a display's profile from more than the places they write override all three.
+    virtual QStringList customProfilePlaces(TXDisplayID display);
+    // What the place holds now, byte for byte (none: nothing). False when it cannot be read.
+    virtual bool readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data);
+    // Puts exactly these bytes into the place; none empties it. False when that failed.
+    virtual bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data);
 
     // Reconfiguration events arrive on the main thread. Returns an id for removal.
     virtual int addReconfigurationCallback(ReconfigurationCallback callback);

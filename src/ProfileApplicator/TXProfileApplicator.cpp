@@ -1,5 +1,7 @@
 #include "ProfileApplicator/TXProfileApplicator.h"
 
+#include "ProfileApplicator/TXOriginalProfiles.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -48,13 +50,16 @@ bool TXProfileApplicator::apply(const std::optional<QByteArray> &profile, TXDisp
         qWarning("Failed to apply profile: CGDisplayCreateUUIDFromDisplayID returned nil for screen %u", display);
         return false;
     }
-    if (!m_server->setCustomProfile(display, profile)) {
-        qWarning("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: the display server did not take "
-                 "the profile for screen %u",
-                 display);
-        return false;
+    // The display's own profile is remembered before ours goes on, and is what goes back.
+    TXOriginalProfiles originals(TXOriginalProfiles::folderBesideProfilesFolder(m_policy.profilesFolder()));
+    QString reason;
+    const bool ok = profile ? originals.setOurProfile(*m_server, display, *profile, &reason)
+                            : originals.giveBack(*m_server, display, &reason);
+    if (!ok) {
+        qWarning("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: %s for screen %u",
+                 qUtf8Printable(reason), display);
     }
-    return true;
+    return ok;
 }
 
 void TXProfileApplicator::terminate()

@@ -16,7 +16,8 @@ class TXProfileApplicator : public QObject, protected QDBusContext
 public:
     TXProfileApplicator(TXDisplayServer *server, TXApplicatorPolicy policy, QObject *parent = nullptr);
 
-    // Makes the profile the display's custom profile, or removes the custom profile for none.
+    // Makes the profile the display's custom profile; none gives the display back the profile it
+    // had before ours (see TXOriginalProfiles).
     bool apply(const std::optional<QByteArray> &profile, TXDisplayID display);
 
 public Q_SLOTS:

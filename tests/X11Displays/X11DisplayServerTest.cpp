@@ -197,6 +197,47 @@ TEST_F(X11DisplayServer, CustomProfileIsTheOutputsIccProfileProperty)
     EXPECT_FALSE(m_server->setCustomProfile(12345, profile));
 }
 
+// The applicator reads and writes each place of a custom profile exactly, so that it can put back
+// what was there: the output's property and the root window's atom for the output's position.
+TEST_F(X11DisplayServer, CustomProfilePlacesAreReadAndWrittenByteForByte)
+{
+    EXPECT_EQ(m_server->customProfilePlaces(m_dummy0),
+              (QStringList{QStringLiteral("output"), QStringLiteral("root _ICC_PROFILE")}));
+    EXPECT_EQ(m_server->customProfilePlaces(m_dummy1),
+              (QStringList{QStringLiteral("output"), QStringLiteral("root _ICC_PROFILE_1")}));
+    EXPECT_TRUE(m_server->customProfilePlaces(12345).isEmpty());
+
+    // setCustomProfile publishes in every place; another program sees the root atom.
+    const QByteArray profile = testProfileData([](int, float x) { return x * 0.5f; });
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, profile));
+    std::optional<QByteArray> read;
+    ASSERT_TRUE(m_server->readProfilePlace(m_dummy1, QStringLiteral("root _ICC_PROFILE_1"), &read));
+    EXPECT_EQ(read, profile);
+    ASSERT_TRUE(m_server->readProfilePlace(m_dummy1, QStringLiteral("output"), &read));
+    EXPECT_EQ(read, profile);
+    ASSERT_TRUE(m_server->readProfilePlace(m_dummy0, QStringLiteral("output"), &read));
+    EXPECT_EQ(read, std::nullopt);
+
+    // Any bytes go back as they were, an empty property included.
+    for (const QByteArray &bytes : {QByteArray("not a profile \0 with a zero", 28), QByteArray()}) {
+        ASSERT_TRUE(m_server->writeProfilePlace(m_dummy0, QStringLiteral("output"), bytes));
+        ASSERT_TRUE(m_server->readProfilePlace(m_dummy0, QStringLiteral("output"), &read));
+        EXPECT_EQ(read, std::optional<QByteArray>(bytes));
+    }
+    ASSERT_TRUE(m_server->writeProfilePlace(m_dummy0, QStringLiteral("output"), std::nullopt));
+    ASSERT_TRUE(m_server->readProfilePlace(m_dummy0, QStringLiteral("output"), &read));
+    EXPECT_EQ(read, std::nullopt);
+
+    // Only the atoms of "ICC Profiles in X" are places.
+    for (const char *other : {"root WM_NAME", "root _ICC_PROFILE_X", "root _ICC_PROFILE_", "screen"}) {
+        EXPECT_FALSE(m_server->writeProfilePlace(m_dummy0, QLatin1String(other), profile)) << other;
+        EXPECT_FALSE(m_server->readProfilePlace(m_dummy0, QLatin1String(other), &read)) << other;
+    }
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, std::nullopt));
+    ASSERT_TRUE(m_server->readProfilePlace(m_dummy1, QStringLiteral("root _ICC_PROFILE_1"), &read));
+    EXPECT_EQ(read, std::nullopt);
+}
+
 TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
 {
     Display *display = XOpenDisplay(nullptr);

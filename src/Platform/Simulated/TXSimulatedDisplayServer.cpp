@@ -348,6 +348,34 @@ bool TXSimulatedDisplayServer::setCustomProfile(TXDisplayID display, const std::
     return true;
 }
 
+QStringList TXSimulatedDisplayServer::customProfilePlaces(TXDisplayID display)
+{
+    StateScope scope(this, false);
+    return find(display) ? QStringList{QString::fromLatin1(CustomProfilePlace)} : QStringList{};
+}
+
+bool TXSimulatedDisplayServer::readProfilePlace(TXDisplayID display, const QString &place,
+                                                std::optional<QByteArray> *data)
+{
+    StateScope scope(this, false);
+    Display *d = find(display);
+    if (!d || place != QLatin1String(CustomProfilePlace))
+        return false;
+    *data = d->customProfile;
+    return true;
+}
+
+bool TXSimulatedDisplayServer::writeProfilePlace(TXDisplayID display, const QString &place,
+                                                 const std::optional<QByteArray> &data)
+{
+    StateScope scope(this, true);
+    Display *d = find(display);
+    if (!d || m_customProfileFails || place != QLatin1String(CustomProfilePlace))
+        return false;
+    d->customProfile = data;
+    return true;
+}
+
 void TXSimulatedDisplayServer::hideCursor()
 {
     ++m_cursorHideCount;

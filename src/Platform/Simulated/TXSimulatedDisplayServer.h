@@ -24,6 +24,11 @@ public:
     static constexpr TXDisplayID DefaultDisplayA = 0x5E1A0001;
     static constexpr TXDisplayID DefaultDisplayB = 0x5E1A0002;
 
+    // The one place a custom profile goes. Like an X11 output's _ICC_PROFILE it holds whatever
+    // program set it last, a calibration loader's profile as well as ours; the display profile
+    // (setDisplayProfile) stands for the one colord keeps.
+    static constexpr const char *CustomProfilePlace = "custom";
+
     // The environment variable naming the state file.
     static constexpr const char *StateFileVariable = "TENEBRIX_SIMULATED_STATE";
 
@@ -61,6 +66,9 @@ public:
     QUuid displayUUID(TXDisplayID display) override;
     std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
     bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
+    QStringList customProfilePlaces(TXDisplayID display) override;
+    bool readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data) override;
+    bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data) override;
     void hideCursor() override;
     void showCursor() override;
 

@@ -17,6 +17,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -519,23 +520,77 @@ std::optional<QByteArray> TXX11DisplayServer::currentProfileData(TXDisplayID dis
     return profile;
 }
 
+namespace {
+// Places of a display's custom profile on the root window are named after their atom.
+constexpr const char *kRootPlacePrefix = "root ";
+} // namespace
+
 bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData)
+{
+    const QStringList places = customProfilePlaces(display);
+    if (places.isEmpty() || (iccData && iccData->isEmpty()))
+        return false;
+    bool ok = true;
+    for (const QString &place : places)
+        ok = writeProfilePlace(display, place, iccData) && ok;
+    return ok;
+}
+
+QStringList TXX11DisplayServer::customProfilePlaces(TXDisplayID display)
+{
+    if (!usable())
+        return {};
+    const Output *output = outputFor(display, true);
+    if (!output)
+        return {};
+    return {QString::fromLatin1(OutputPlace),
+            QLatin1String(kRootPlacePrefix)
+                + QString::fromLatin1(TXX11ProfileProperties::rootAtomName(output->indexOnScreen))};
+}
+
+bool TXX11DisplayServer::readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data)
 {
     if (!usable())
         return false;
-    const Output *output = outputFor(display, true);
-    if (!output)
+    const Output *found = outputFor(display, true);
+    if (!found)
         return false;
-    if (iccData && (iccData->isEmpty() || iccData->size() > TXX11ProfileProperties::MaxBytes))
+    const Output output = *found;
+    bool read = false;
+    if (place == QLatin1String(OutputPlace))
+        read = m_profileProperties->readOutputProperty(output.output, data);
+    else if (place.startsWith(QLatin1String(kRootPlacePrefix)))
+        read = m_profileProperties->readRootProperty(
+            output.root, place.mid(int(std::strlen(kRootPlacePrefix))).toLatin1(), data);
+    drainLater();
+    return read;
+}
+
+bool TXX11DisplayServer::writeProfilePlace(TXDisplayID display, const QString &place,
+                                           const std::optional<QByteArray> &data)
+{
+    if (!usable())
         return false;
+    const Output *found = outputFor(display, true);
+    if (!found || (data && data->size() > TXX11ProfileProperties::MaxBytes))
+        return false;
+    const Output output = *found;
     const int errorsBefore = g_errorCount;
-    m_profileProperties->setOutputProfile(output->output, iccData);
+    if (place == QLatin1String(OutputPlace)) {
+        m_profileProperties->setOutputProfile(output.output, data);
+    } else {
+        // Only the atoms of "ICC Profiles in X": this is no way to write any root property.
+        const QByteArray atom = place.mid(int(std::strlen(kRootPlacePrefix))).toLatin1();
+        if (!place.startsWith(QLatin1String(kRootPlacePrefix)) || !TXX11ProfileProperties::isRootAtomName(atom))
+            return false;
+        m_profileProperties->setRootProfile(output.root, atom, data);
+    }
     if (usable())
         XSync(m_display, False);
     drainLater();
     // Deleting a property the output does not have is refused by the server, yet the output then
-    // has no custom profile, as asked.
-    return usable() && (!iccData || g_errorCount == errorsBefore);
+    // has none, as asked.
+    return usable() && (!data || g_errorCount == errorsBefore);
 }
 
 void TXX11DisplayServer::hideCursor()

@@ -32,6 +32,7 @@ class TXX11DisplayServer : public QObject, public TXDisplayServer
 public:
     static constexpr int ErrorFailure = 1000;
     static constexpr int ErrorNoSuchDisplay = 1001;
+    static constexpr const char *OutputPlace = "output";
 
     // Opens the named X display (empty: $DISPLAY); none, with a message in *error, when it cannot
     // be opened or has no RandR 1.2.
@@ -48,7 +49,13 @@ public:
     std::uint32_t gammaSize(TXDisplayID display) override;
     QUuid displayUUID(TXDisplayID display) override;
     std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
+    // A custom profile goes into the output's _ICC_PROFILE ("output") and, for programs that read
+    // only the root window's atoms of "ICC Profiles in X", into the atom for the output's position
+    // on its screen ("root _ICC_PROFILE", "root _ICC_PROFILE_1", ...).
     bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
+    QStringList customProfilePlaces(TXDisplayID display) override;
+    bool readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data) override;
+    bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data) override;
     void hideCursor() override;
     void showCursor() override;
 

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -60,9 +61,7 @@ std::optional<QByteArray> TXX11ProfileProperties::outputProfile(unsigned long ou
 
 std::optional<QByteArray> TXX11ProfileProperties::rootProfile(unsigned long root, int indexOnScreen)
 {
-    const QByteArray name = indexOnScreen == 0 ? QByteArray("_ICC_PROFILE")
-                                               : "_ICC_PROFILE_" + QByteArray::number(indexOnScreen);
-    const Atom atom = XInternAtom(m_display, name.constData(), True);
+    const Atom atom = XInternAtom(m_display, rootAtomName(indexOnScreen).constData(), True);
     if (atom == None || !m_usable())
         return std::nullopt;
     Atom type = None;
@@ -84,4 +83,69 @@ void TXX11ProfileProperties::setOutputProfile(unsigned long output, const std::o
                                 static_cast<int>(iccData->size()));
     else
         XRRDeleteOutputProperty(m_display, output, m_iccAtom);
+}
+
+QByteArray TXX11ProfileProperties::rootAtomName(int indexOnScreen)
+{
+    return indexOnScreen == 0 ? QByteArray("_ICC_PROFILE") : "_ICC_PROFILE_" + QByteArray::number(indexOnScreen);
+}
+
+bool TXX11ProfileProperties::isRootAtomName(const QByteArray &name)
+{
+    if (name == "_ICC_PROFILE")
+        return true;
+    return name.startsWith("_ICC_PROFILE_") && name.size() > 13
+        && std::all_of(name.begin() + 13, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool TXX11ProfileProperties::readExactly(bool read, unsigned long type, int format, unsigned long after,
+                                         unsigned char *bytes, unsigned long count, std::optional<QByteArray> *data)
+{
+    const bool whole = read && m_usable() && after == 0 && (type == None || format == 8);
+    const std::optional<QByteArray> value = takePropertyBytes(read, type, format, count, bytes);
+    if (!whole)
+        return false;
+    *data = type == None ? std::nullopt : std::optional<QByteArray>(value.value_or(QByteArray()));
+    return true;
+}
+
+bool TXX11ProfileProperties::readOutputProperty(unsigned long output, std::optional<QByteArray> *data)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *bytes = nullptr;
+    const bool read = XRRGetOutputProperty(m_display, output, m_iccAtom, 0, MaxBytes / 4, False, False,
+                                           AnyPropertyType, &type, &format, &count, &after, &bytes)
+        == Success;
+    return readExactly(read, type, format, after, bytes, count, data);
+}
+
+bool TXX11ProfileProperties::readRootProperty(unsigned long root, const QByteArray &atomName,
+                                              std::optional<QByteArray> *data)
+{
+    if (!isRootAtomName(atomName))
+        return false;
+    const Atom atom = XInternAtom(m_display, atomName.constData(), False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *bytes = nullptr;
+    const bool read = XGetWindowProperty(m_display, root, atom, 0, MaxBytes / 4, False, AnyPropertyType, &type,
+                                         &format, &count, &after, &bytes)
+        == Success;
+    return readExactly(read, type, format, after, bytes, count, data);
+}
+
+void TXX11ProfileProperties::setRootProfile(unsigned long root, const QByteArray &atomName,
+                                            const std::optional<QByteArray> &data)
+{
+    if (!isRootAtomName(atomName))
+        return;
+    const Atom atom = XInternAtom(m_display, atomName.constData(), False);
+    if (data)
+        XChangeProperty(m_display, root, atom, XA_CARDINAL, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(data->constData()), static_cast<int>(data->size()));
+    else
+        XDeleteProperty(m_display, root, atom);
 }

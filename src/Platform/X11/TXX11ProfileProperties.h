@@ -28,7 +28,21 @@ public:
     // Sets or (with none) deletes the output's property; the caller syncs and checks for errors.
     void setOutputProfile(unsigned long output, const std::optional<QByteArray> &iccData);
 
+    // The root window atom for the output at that position on its screen.
+    static QByteArray rootAtomName(int indexOnScreen);
+    // Whether the name is one of those atoms ("_ICC_PROFILE", "_ICC_PROFILE_<n>").
+    static bool isRootAtomName(const QByteArray &name);
+    // Exact reads, to be put back later: false when the property cannot be read whole (or is not
+    // 8-bit); *data none when it is not set, empty for a set but empty property.
+    bool readOutputProperty(unsigned long output, std::optional<QByteArray> *data);
+    bool readRootProperty(unsigned long root, const QByteArray &atomName, std::optional<QByteArray> *data);
+    // Sets or (with none) deletes a root window atom of isRootAtomName; the caller syncs and checks.
+    void setRootProfile(unsigned long root, const QByteArray &atomName, const std::optional<QByteArray> &data);
+
 private:
+    bool readExactly(bool read, unsigned long type, int format, unsigned long after, unsigned char *bytes,
+                     unsigned long count, std::optional<QByteArray> *data);
+
     _XDisplay *m_display;
     std::function<bool()> m_usable;
     unsigned long m_iccAtom = 0;

@@ -1,0 +1,196 @@
+#include "ProfileApplicator/TXOriginalProfiles.h"
+
+#include "ScreenGamma/QVColorProfile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <lcms2.h>
+
+namespace {
+
+// Two places of a few megabytes at most, in base64.
+constexpr qint64 kMaxMemorySize = 256LL * 1024 * 1024;
+
+QByteArray digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool holds(const std::optional<QByteArray> &contents, const QByteArray &ours)
+{
+    return contents && !ours.isEmpty() && digest(*contents) == ours;
+}
+
+// Every profile we write keeps the display's base table in "TX^b"; nobody else writes that tag.
+bool isProfileOfOurs(const std::optional<QByteArray> &contents)
+{
+    if (!contents || contents->isEmpty())
+        return false;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(contents->constData(), cmsUInt32Number(contents->size()));
+    if (!profile)
+        return false;
+    const bool ours = cmsIsTag(profile, cmsTagSignature(QVTagSignature("TX^b")));
+    cmsCloseProfile(profile);
+    return ours;
+}
+
+} // namespace
+
+QString TXOriginalProfiles::folderBesideProfilesFolder(const QString &profilesFolder)
+{
+    return QFileInfo(profilesFolder).absolutePath() + QStringLiteral("/Original Profiles");
+}
+
+TXOriginalProfiles::TXOriginalProfiles(QString folder) : m_folder(std::move(folder)) {}
+
+QString TXOriginalProfiles::pathForDisplay(TXDisplayID display) const
+{
+    return m_folder + QStringLiteral("/Display ") + QString::number(display, 16) + QStringLiteral(".json");
+}
+
+TXOriginalProfiles::Memory TXOriginalProfiles::load(TXDisplayID display) const
+{
+    const QString path = pathForDisplay(display);
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxMemorySize)
+        text = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    Memory memory;
+    bool damaged = !document.isObject();
+    const QJsonObject places = document.object().value(QStringLiteral("places")).toObject();
+    for (auto it = places.begin(); it != places.end() && !damaged; ++it) {
+        const QJsonObject entry = it.value().toObject();
+        const QJsonValue original = entry.value(QStringLiteral("original"));
+        const auto ours = QByteArray::fromBase64Encoding(entry.value(QStringLiteral("ours")).toString().toLatin1(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+        Place place;
+        place.ours = *ours;
+        if (original.isString()) {
+            const auto bytes = QByteArray::fromBase64Encoding(original.toString().toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+            damaged = !bytes;
+            place.original = *bytes;
+        } else {
+            damaged = !original.isNull();
+        }
+        damaged = damaged || !ours || place.ours.size() != 32;
+        memory.emplace(it.key(), std::move(place));
+    }
+    if (damaged) {
+        // Kept for whoever wants to look; the displays are then treated as never touched.
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        qWarning("The remembered profiles of screen %u in %s cannot be read; kept as %s", display,
+                 qUtf8Printable(path), qUtf8Printable(aside));
+        return {};
+    }
+    return memory;
+}
+
+bool TXOriginalProfiles::save(TXDisplayID display, const Memory &memory, QString *reason) const
+{
+    QJsonObject places;
+    for (const auto &[name, place] : memory) {
+        places.insert(name, QJsonObject{
+                                {QStringLiteral("original"), place.original
+                                     ? QJsonValue(QString::fromLatin1(place.original->toBase64()))
+                                     : QJsonValue(QJsonValue::Null)},
+                                {QStringLiteral("ours"), QString::fromLatin1(place.ours.toBase64())},
+                            });
+    }
+    const QJsonObject root{{QStringLiteral("display"), qint64(display)}, {QStringLiteral("places"), places}};
+    if (!QDir().mkpath(m_folder)) {
+        *reason = QStringLiteral("cannot create %1").arg(m_folder);
+        return false;
+    }
+    QSaveFile file(pathForDisplay(display));
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        *reason = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TXOriginalProfiles::setOurProfile(TXDisplayServer &server, TXDisplayID display, const QByteArray &profile,
+                                       QString *reason)
+{
+    const QStringList places = server.customProfilePlaces(display);
+    if (places.isEmpty()) {
+        *reason = QStringLiteral("the display server has no profile places for the display");
+        return false;
+    }
+    Memory memory = load(display);
+    for (const QString &name : places) {
+        std::optional<QByteArray> current;
+        if (!server.readProfilePlace(display, name, &current)) {
+            *reason = QStringLiteral("cannot read %1").arg(name);
+            return false;
+        }
+        Place &place = memory[name];
+        // What is there now is the display's own unless we put it there, or it is another
+        // profile of ours whose original went with a lost memory.
+        if (!holds(current, place.ours) && !isProfileOfOurs(current))
+            place.original = current;
+        place.ours = digest(profile);
+    }
+    // Remembered before anything changes: a crash in between must not lose the original.
+    if (!save(display, memory, reason))
+        return false;
+    bool ok = true;
+    for (const QString &name : places)
+        ok = server.writeProfilePlace(display, name, profile) && ok;
+    if (!ok)
+        *reason = QStringLiteral("the display server did not take the profile");
+    return ok;
+}
+
+bool TXOriginalProfiles::giveBack(TXDisplayServer &server, TXDisplayID display, QString *reason)
+{
+    const QStringList places = server.customProfilePlaces(display);
+    if (places.isEmpty()) {
+        *reason = QStringLiteral("the display server has no profile places for the display");
+        return false;
+    }
+    const Memory memory = load(display);
+    QStringList names = places;
+    for (const auto &[name, place] : memory) {
+        if (!names.contains(name))
+            names.append(name);
+    }
+    bool ok = true;
+    for (const QString &name : names) {
+        std::optional<QByteArray> current;
+        if (!server.readProfilePlace(display, name, &current)) {
+            // A place the display no longer has (its position changed) has nothing of ours.
+            if (places.contains(name))
+                ok = false;
+            continue;
+        }
+        const auto remembered = memory.find(name);
+        const bool ours = isProfileOfOurs(current);
+        if (remembered != memory.end() && (holds(current, remembered->second.ours) || ours))
+            ok = server.writeProfilePlace(display, name, remembered->second.original) && ok;
+        else if (ours)
+            ok = server.writeProfilePlace(display, name, std::nullopt) && ok;
+        // Anything else there is the display's own now.
+    }
+    if (!ok) {
+        *reason = QStringLiteral("the display server did not take the display's own profile back");
+        return false;
+    }
+    QFile::remove(pathForDisplay(display));
+    return true;
+}
