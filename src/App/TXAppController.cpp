@@ -81,6 +81,7 @@ void TXAppController::applicationDidFinishLaunching()
     _buildStatusMenu();
     initDefaults();
     _reportDamagedSettings();
+    screenManager().restoreProfilesLeftByAnEarlierRun();
     screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile));
     _globalEffect = library().groups().empty() ? nullptr : library().groups().front();
     if (defaults().boolForKey(kActivateAtLaunch) && !defaults().boolForKey(kEffectActive))

@@ -7,6 +7,7 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "ScreenGamma/QVColorProfile.h"
 #include "Screens/TXEffectTimer.h"
 #include "Screens/TXScreenController.h"
 
@@ -411,6 +412,18 @@ void TXScreenManager::setColorProfileManagementEnabled(bool enabled)
     }
     profileManager().setApplyEnabled(true);
     updateEffect();
+}
+
+void TXScreenManager::restoreProfilesLeftByAnEarlierRun()
+{
+    TXDisplayServer *server = TXDisplayServer::shared();
+    profileManager().beginUpdate();
+    for (TXDisplayID screen : TXOnlineDisplayList()) {
+        const std::unique_ptr<QVColorProfile> profile = QVColorProfile::createWithDisplayID(server, screen);
+        if (profile && profile->hasTag(QVTagSignature("TX^b")))
+            profileManager().setBaseProfileURL(QVColorProfileGetBaseProfileURL(*profile), screen);
+    }
+    profileManager().endUpdate();
 }
 
 void TXScreenManager::_didUpdateEffects(const void *group)

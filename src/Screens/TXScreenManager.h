@@ -56,6 +56,10 @@ public:
 
     void fastForwardAndUpdateEffectToDate(QVDate date, int transition);
 
+    // At start: every online display that still carries a profile of ours (an earlier run did not
+    // get to quit) is asked back to its own, whether or not profiles are used now.
+    void restoreProfilesLeftByAnEarlierRun();
+
     // The controllers, in order of creation; none while screen management is off.
     const std::optional<std::vector<std::shared_ptr<TXScreenController>>> &screenControllers() const
     {
