@@ -2,11 +2,13 @@
 // driven over the bus, by hot keys and by its schedule.
 #include "E2ESupport.h"
 #include "NotificationStandIn.h"
+#include "X11Properties.h"
 
 #include "Effects/TXDimEffect.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXInvertEffect.h"
 #include "Foundation/QVDate.h"
+#include "ScreenGamma/QVColorProfile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <thread>
 
 using namespace e2e;
 
@@ -711,6 +714,151 @@ TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
     quitAndCheckRestored();
     EXPECT_FALSE(outputPropertySet(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), env()));
     EXPECT_FALSE(outputPropertySet(QStringLiteral("DUMMY1"), QStringLiteral("_ICC_PROFILE"), env()));
+}
+
+// What the outputs and the root window carry as display profiles.
+struct ProfileProperties
+{
+    std::optional<QByteArray> dummy0, dummy1, root0, root1;
+    bool operator==(const ProfileProperties &) const = default;
+};
+
+ProfileProperties profileProperties(const QProcessEnvironment &environment)
+{
+    const QString icc = QStringLiteral("_ICC_PROFILE");
+    return {xProperty(QStringLiteral("DUMMY0"), icc, environment), xProperty(QStringLiteral("DUMMY1"), icc, environment),
+            xProperty(QString(), icc, environment), xProperty(QString(), QStringLiteral("_ICC_PROFILE_1"), environment)};
+}
+
+bool carriesOurProfile(const std::optional<QByteArray> &property)
+{
+    // Every profile of ours keeps the display's base table under this tag.
+    return property && property->contains("TX^b");
+}
+
+// Our profile is on both outputs and on the root window's atoms for them.
+bool oursEverywhere(const QProcessEnvironment &environment)
+{
+    const ProfileProperties now = profileProperties(environment);
+    return carriesOurProfile(now.dummy0) && carriesOurProfile(now.dummy1) && carriesOurProfile(now.root0)
+        && carriesOurProfile(now.root1);
+}
+
+TEST_F(ApplicationProfileTest, QuitDuringAFadeGivesEveryOutputItsOwnProfileBack)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    const auto dim = makeEffect(QStringLiteral("Dim"), [](TXEffectGroup &g) {
+        g.dimEffect()->setLevel(-0.5f);
+        g.setManualTransitionDuration(6.0);
+    });
+    QVPlistDictionary stored = settings({night, dim}, night);
+    stored.insert(QStringLiteral("ApplyToColorProfile"), true);
+    m_home->writeSettings(stored);
+    const ProfileProperties before = profileProperties(env());
+    launch();
+    ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+
+    const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Dim")}, env());
+    ASSERT_EQ(result.exitCode, 0) << result.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    quitAndCheckRestored();
+    EXPECT_TRUE(profileProperties(env()) == before) << m_app->output().toStdString();
+}
+
+// A calibration loader has put its profile on DUMMY0 and loaded its curve.
+class ApplicationCalibrationTest : public ApplicationProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationProfileTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_curve = effectTable({}, env());
+        for (int c = 0; c < 3; ++c) {
+            for (std::uint32_t i = 0; i < m_curve.sampleCount; ++i)
+                m_curve.channel(c)[i] = float(i) / float(m_curve.sampleCount - 1) * (c == 2 ? 0.8f : 0.9f);
+        }
+        // A version 2 display profile, which Argyll's loader reads.
+        const std::unique_ptr<QVColorProfile> profile = QVColorProfile::createDisplaySRGB();
+        ASSERT_TRUE(profile);
+        QVColorProfileSetGammaTable(profile.get(), m_curve);
+        m_calibration = profile->copyData().value_or(QByteArray());
+        m_calibrationFile = m_home->cacheHome() + QStringLiteral("/calibration.icc");
+        QFile file(m_calibrationFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(m_calibration);
+        file.close();
+        ASSERT_TRUE(setXProperty(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), m_calibration, env()));
+        // Argyll's loader numbers the displays from 1.
+        const Result loaded = run(QStringLiteral("dispwin"), {QStringLiteral("-d"), QStringLiteral("1"), m_calibrationFile}, env());
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.text();
+        ASSERT_LT(tableDistance(shownTable(m_displays[0], env()), m_curve), kTableTolerance);
+    }
+
+    void TearDown() override
+    {
+        // The next test starts from outputs without profiles.
+        if (m_home)
+            setXProperty(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), std::nullopt, env());
+        ApplicationProfileTest::TearDown();
+    }
+
+    void launchWithProfiles()
+    {
+        const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+        QVPlistDictionary stored = settings({night}, night);
+        stored.insert(QStringLiteral("ApplyToColorProfile"), true);
+        m_home->writeSettings(stored);
+        launch();
+        ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+    }
+
+    // The calibration is back byte for byte, its curve on the display; the rest as before.
+    void expectCalibrationBack()
+    {
+        const ProfileProperties now = profileProperties(env());
+        EXPECT_TRUE(now.dummy0 == std::optional<QByteArray>(m_calibration))
+            << (carriesOurProfile(now.dummy0) ? "our profile is left" : "the calibration is gone");
+        EXPECT_FALSE(now.dummy1);
+        EXPECT_FALSE(now.root0);
+        EXPECT_FALSE(now.root1);
+        EXPECT_LT(tableDistance(shownTable(m_displays[0], env()), m_curve), kTableTolerance);
+        EXPECT_LT(tableDistance(shownTable(m_displays[1], env()), m_identity), kTableTolerance);
+    }
+
+    QByteArray m_calibration;
+    QString m_calibrationFile;
+    QVGammaTable m_curve;
+};
+
+TEST_F(ApplicationCalibrationTest, TheLoadersProfileAndCurveComeBackAtQuit)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
+    // The effect is drawn over the calibration.
+    QVGammaTable inverted = m_curve;
+    TXEffectGroup invert;
+    invert.invertEffect()->setSelected(true);
+    invert.applyEffectOnGammaCurve(&inverted);
+    QVGammaTableClamp(&inverted);
+    EXPECT_LT(tableDistance(shownTable(m_displays[0], env()), inverted), kTableTolerance);
+
+    ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
+    expectCalibrationBack();
+}
+
+TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibrationBack)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
+    ::kill(static_cast<pid_t>(m_app->pid()), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10));
+    m_app.reset();
+    EXPECT_TRUE(carriesOurProfile(profileProperties(env()).dummy0));
+
+    launch();
+    ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+    ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
+    expectCalibrationBack();
 }
 
 } // namespace
