@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screens/TXDisplayServer.h"
+#include "Displays/TXDisplayServer.h"
 
 #include <QByteArray>
 #include <QString>
