@@ -736,12 +736,19 @@ bool carriesOurProfile(const std::optional<QByteArray> &property)
     return property && property->contains("TX^b");
 }
 
-// Our profile is on both outputs and on the root window's atoms for them.
-bool oursEverywhere(const QProcessEnvironment &environment)
+// Our profile is on both outputs.
+bool oursOnTheOutputs(const QProcessEnvironment &environment)
 {
     const ProfileProperties now = profileProperties(environment);
-    return carriesOurProfile(now.dummy0) && carriesOurProfile(now.dummy1) && carriesOurProfile(now.root0)
-        && carriesOurProfile(now.root1);
+    return carriesOurProfile(now.dummy0) && carriesOurProfile(now.dummy1);
+}
+
+// Programs that read only the root window's atoms of "ICC Profiles in X" see it too.
+void expectOursOnTheRootWindow(const QProcessEnvironment &environment)
+{
+    const ProfileProperties now = profileProperties(environment);
+    EXPECT_TRUE(carriesOurProfile(now.root0) && now.root0 == now.dummy0) << "_ICC_PROFILE";
+    EXPECT_TRUE(carriesOurProfile(now.root1) && now.root1 == now.dummy1) << "_ICC_PROFILE_1";
 }
 
 TEST_F(ApplicationProfileTest, QuitDuringAFadeGivesEveryOutputItsOwnProfileBack)
@@ -756,7 +763,8 @@ TEST_F(ApplicationProfileTest, QuitDuringAFadeGivesEveryOutputItsOwnProfileBack)
     m_home->writeSettings(stored);
     const ProfileProperties before = profileProperties(env());
     launch();
-    ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
+    expectOursOnTheRootWindow(env());
 
     const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Dim")}, env());
     ASSERT_EQ(result.exitCode, 0) << result.text();
@@ -811,7 +819,8 @@ protected:
         stored.insert(QStringLiteral("ApplyToColorProfile"), true);
         m_home->writeSettings(stored);
         launch();
-        ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
+        expectOursOnTheRootWindow(env());
     }
 
     // The calibration is back byte for byte, its curve on the display; the rest as before.
@@ -856,7 +865,7 @@ TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibration
     EXPECT_TRUE(carriesOurProfile(profileProperties(env()).dummy0));
 
     launch();
-    ASSERT_TRUE(waitFor([&] { return oursEverywhere(env()); }, 30)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
     ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
     expectCalibrationBack();
 }
