@@ -1,6 +1,7 @@
 #include "Platform/TXProfileGammaTable.h"
 
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include <lcms2.h>
 

@@ -8,6 +8,7 @@
 #include "Foundation/QVUserDefaults.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 #include "Screens/TXEffectTimer.h"
 #include "Screens/TXScreenController.h"
 

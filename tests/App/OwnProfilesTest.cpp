@@ -18,6 +18,7 @@
 #include "ProfileManager/TXProfileManager.h"
 #include "ProfileManagerDoubles.h"
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenManager.h"
 #include "TestProfiles.h"

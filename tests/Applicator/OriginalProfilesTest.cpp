@@ -3,6 +3,7 @@
 #include "ProfileApplicator/TXOriginalProfiles.h"
 
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include "TestProfiles.h"
 

@@ -9,6 +9,7 @@
 #include "Effects/TXInvertEffect.h"
 #include "Foundation/QVDate.h"
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileTags.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
