@@ -387,12 +387,10 @@ void TXAppController::_checkTrayPresence()
     _trayCheckTimer.reset();
     if (_trayAbsenceReported || TXStatusItem::isTrayAvailable())
         return;
-    // Without a tray the program would run unseen and unheard.
+    // Without a tray the program would run unseen: its window is the way in (a second start
+    // opens it again).
     _trayAbsenceReported = true;
-    emit userNotice(QVLocalizedString("Tenebrix Pro is running without a tray icon"),
-                    QVLocalizedString("This desktop has no tray to show the Tenebrix Pro icon in. Start Tenebrix "
-                                      "Pro again to open its window, or use the tenebrixctl command (for example "
-                                      "\"tenebrixctl status\" or \"tenebrixctl off\")."));
+    openPreferences();
 }
 
 void TXAppController::updateStatusItemImage(bool active)

@@ -109,7 +109,7 @@ public:
     bool hasContinuousApplyTimer() const { return _continuousApplyTimer != nullptr; }
     bool isRepeatingHotKey() const { return _hotKeySelector.has_value(); }
 
-    // How long the tray may take to come up at login before its absence is reported.
+    // How long the tray may take to come up at login before its absence opens the window.
     static constexpr double TrayGracePeriod = 5.0;
 
 signals:

@@ -60,8 +60,8 @@ void TXDesktopNotifier::_notify(const QString &summary, const QString &body, boo
 
 void TXDesktopNotifier::_showWindow(const QString &summary, const QString &body)
 {
-    auto *window = new QMessageBox(QMessageBox::Information, QStringLiteral("Tenebrix Pro"),
-                                   summary + QStringLiteral("\n\n") + body, QMessageBox::Ok);
+    auto *window = new QMessageBox(QMessageBox::Information, summary, summary + QStringLiteral("\n\n") + body,
+                                   QMessageBox::Ok);
     window->setTextFormat(Qt::PlainText);
     window->setWindowIcon(TXApplicationIcon());
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -421,29 +421,26 @@ TEST_F(AppController, ConflictingApplicationWarningIsWordedAndShownOnce)
     EXPECT_EQ(shown, 1);
 }
 
-// Without a tray the program would run unseen: once the panel has had time to come up, the user
-// hears once how to reach it.
-TEST_F(AppController, MissingTrayIsReportedOnceAfterTheGracePeriod)
+// Without a tray the program would run unseen: once the panel has had time to come up, its
+// window opens, once.
+TEST_F(AppController, MissingTrayOpensThePreferencesWindowOnce)
 {
     if (TXStatusItem::isTrayAvailable())
         GTEST_SKIP() << "this session has a tray";
-    std::vector<std::pair<QString, QString>> notices;
-    m_controller = std::make_unique<TXAppController>();
-    QObject::connect(m_controller.get(), &TXAppController::userNotice,
-                     [&](const QString &summary, const QString &body) { notices.emplace_back(summary, body); });
-    m_controller->applicationDidFinishLaunching();
-    EXPECT_TRUE(notices.empty());
-    m_clock.advance(TXAppController::TrayGracePeriod + 1.0);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_TRUE(notices.front().first.contains(QStringLiteral("tray"))) << notices.front().first.toStdString();
-    EXPECT_TRUE(notices.front().second.contains(QStringLiteral("tenebrixctl")));
-    EXPECT_TRUE(notices.front().second.contains(QStringLiteral("Start Tenebrix Pro again")));
+    launch();
+    m_clock.advance(TXAppController::TrayGracePeriod - 1.0);
+    EXPECT_FALSE(m_controller->hasPreferencesController());
+    m_clock.advance(2.0);
+    ASSERT_TRUE(m_controller->hasPreferencesController());
+    QWidget *window = m_controller->preferencesController()->window();
+    EXPECT_TRUE(window->isVisible());
 
-    // Settings changes rebuild nothing that reports again.
+    // Closed by the user, it stays closed: settings changes do not bring it back.
+    window->close();
     m_defaults->setInteger("ShowStatusItem", 1);
     m_defaults->setInteger("ShowStatusItem", 0);
     m_clock.advance(3 * TXAppController::TrayGracePeriod);
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // A settings file that cannot be read is put aside by the store; the user is told where it is.

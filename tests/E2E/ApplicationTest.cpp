@@ -504,42 +504,38 @@ TEST_F(ApplicationTrayTest, TrayIconNeedsNoNotification)
     ASSERT_TRUE(waitFor([&] { return ourWindows().size() == 1; }, 10)) << m_app->output().toStdString();
     waitFor([] { return false; }, 7);
     EXPECT_TRUE(notifications.shown().empty()) << notifications.shown().front().summary.toStdString();
+    EXPECT_EQ(ourWindows().size(), 1u);  // the icon, and no window opened for want of it
     quitAndCheckRestored();
 }
 
-// A desktop without a tray: the program says once that it runs and how to reach it.
-TEST_F(ApplicationTest, WithoutATrayTheUserIsToldHowToReachIt)
+// A desktop without a tray: once the panel has had time to come up, the window opens by itself.
+TEST_F(ApplicationTest, WithoutATrayTheWindowOpens)
 {
-    NotificationStandIn notifications;
-    ASSERT_TRUE(notifications.registerOnSessionBus());
-    m_home->writeSettings(settings({}));
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night}, night));
     launch();
-    ASSERT_TRUE(waitFor([&] { return !notifications.shown().empty(); }, 20)) << m_app->output().toStdString();
-    const NotificationStandIn::Shown shown = notifications.shown().front();
-    EXPECT_EQ(shown.application, QStringLiteral("Tenebrix Pro"));
-    EXPECT_TRUE(shown.summary.contains(QStringLiteral("tray"))) << shown.summary.toStdString();
-    EXPECT_TRUE(shown.body.contains(QStringLiteral("tenebrixctl"))) << shown.body.toStdString();
-
-    // Starting it again is the way in: its window comes up.
-    const Result again = run(binary("tenebrix-pro"), {}, env(), 20000);
-    EXPECT_EQ(again.exitCode, 0) << again.text();
-    EXPECT_TRUE(waitFor([&] {
-        return !visibleWindows({QStringLiteral("--classname"), QStringLiteral("^tenebrix-pro$")}, env()).empty();
-    }, 10));
-    waitFor([] { return false; }, 2);
-    EXPECT_EQ(notifications.shown().size(), 1u);
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")}, env());
+    const auto preferencesShown = [&] {
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Preferences$")}, env()).empty();
+    };
+    EXPECT_FALSE(preferencesShown());
+    EXPECT_TRUE(waitFor(preferencesShown, 20)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
 
-// Without a notification service either, the notice comes in a small window of its own.
+// Without a notification service, a notice comes in a small window of its own.
 TEST_F(ApplicationTest, WithoutANotificationServiceTheNoticeIsAWindow)
 {
     ASSERT_FALSE(busNameOwned(QStringLiteral("org.freedesktop.Notifications")));
-    m_home->writeSettings(settings({}));
+    QDir().mkpath(QFileInfo(m_home->settingsPath()).absolutePath());
+    QFile file(m_home->settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a property list");
+    file.close();
     launch();
     EXPECT_TRUE(waitFor([&] {
-        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro$")}, env()).empty();
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro could not read its settings")},
+                               env())
+                    .empty();
     }, 20)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
