@@ -79,7 +79,7 @@ const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::func
     options->effect.addTo(command);
     options->displays.addTo(command, "A display to change (repeatable; default: every online display)");
     command->add_option("--fade", options->fade, "Fade over this many seconds (default 0)")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(CtlFiniteNumber & CLI::Range(0.0, TXEffectGroup::MaxTransitionDuration));
     run = [options] { return runApply(*options); };
     return command;
 }}};

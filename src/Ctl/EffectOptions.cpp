@@ -9,8 +9,9 @@
 namespace {
 // An effect document is a few hundred bytes; anything this large is not one.
 constexpr qint64 kMaxDocumentSize = 16 * 1024 * 1024;
+} // namespace
 
-const CLI::Validator kFinite(
+const CLI::Validator CtlFiniteNumber(
     [](std::string &text) -> std::string {
         float value = 0;
         try {
@@ -28,16 +29,15 @@ const CLI::Validator kFinite(
         return {};
     },
     "NUMBER", "finite number");
-} // namespace
 
 void EffectOptions::addTo(CLI::App *command)
 {
     command->add_option("--effect", effectFile, "Start from this effect document (XML or binary property list)");
     command->add_flag("--invert", invert, "Invert colours");
     command->add_flag("--overexposure", overexposure, "Overexpose");
-    command->add_option("--dim", dim, "Dim level, -0.8 (darkest) to 0 (off)")->check(kFinite);
-    command->add_option("--tint-hue", tintHue, "Tint hue in degrees (wrapped to -180...180)")->check(kFinite);
-    command->add_option("--tint-vividness", tintVividness, "Tint strength, 0 (off) to 1")->check(kFinite);
+    command->add_option("--dim", dim, "Dim level, -0.8 (darkest) to 0 (off)")->check(CtlFiniteNumber);
+    command->add_option("--tint-hue", tintHue, "Tint hue in degrees (wrapped to -180...180)")->check(CtlFiniteNumber);
+    command->add_option("--tint-vividness", tintVividness, "Tint strength, 0 (off) to 1")->check(CtlFiniteNumber);
     command->add_flag("--hdtv", hdtv, "Compress output into the video range (HDTV luminance)");
 }
 

@@ -30,6 +30,10 @@ struct EffectOptions
     std::shared_ptr<TXEffectGroup> makeGroup(std::string *error) const;
 };
 
+// Refuses what does not read as a finite number ("nan", "inf", "1e999", "2x"); range checks
+// alone let NaN through.
+extern const CLI::Validator CtlFiniteNumber;
+
 // Reads an effect document (XML or binary property list with a dictionary root).
 std::optional<QVPlistDictionary> EffectOptionsReadDocument(const QString &path, std::string *error);
 

@@ -9,7 +9,26 @@
 namespace {
 const QString kHue = QStringLiteral("ColorFilterHue");
 const QString kVividness = QStringLiteral("ColorFilterVividness");
+constexpr float kDefaultHue = 30.0f;
+
+// Far-off hues are brought near the wheel first, where stepping by whole turns ends quickly
+// (fmod is exact); within that range the steps are the plain single-precision ones.
+float wrappedHue(float hue)
+{
+    if (std::fabs(hue) > 36000.0f)
+        hue = std::fmod(hue, 360.0f);
+    while (hue > 180.0f)
+        hue -= 360.0f;
+    while (hue < -180.0f)
+        hue += 360.0f;
+    return hue;
 }
+
+float limitedVividness(float vividness)
+{
+    return std::max(std::min(1.0f, vividness), 0.0f);
+}
+} // namespace
 
 QString TXColorFilterEffect::name() const
 {
@@ -34,8 +53,10 @@ bool TXColorFilterEffect::isSelected() const
 float TXColorFilterEffect::hue() const
 {
     if (infoSource()->objectForKey(kHue).isNone())
-        return 30.0f;
-    return infoSource()->floatForKey(kHue);
+        return kDefaultHue;
+    // A stored hue may be anything; one without a direction on the wheel reads as the default.
+    const float stored = infoSource()->floatForKey(kHue);
+    return std::isfinite(stored) ? wrappedHue(stored) : kDefaultHue;
 }
 
 void TXColorFilterEffect::setHue(float hue)
@@ -43,27 +64,24 @@ void TXColorFilterEffect::setHue(float hue)
     // An infinite or NaN hue has no direction on the wheel and would never wrap: it is ignored.
     if (!std::isfinite(hue))
         return;
-    // Far-off hues are brought near the wheel first, where stepping by whole turns ends quickly
-    // (fmod is exact); within that range the steps are the plain single-precision ones.
-    if (std::fabs(hue) > 36000.0f)
-        hue = std::fmod(hue, 360.0f);
-    while (hue > 180.0f)
-        hue -= 360.0f;
-    while (hue < -180.0f)
-        hue += 360.0f;
-    infoSource()->setFloat(hue, kHue);
+    infoSource()->setFloat(wrappedHue(hue), kHue);
 }
 
 float TXColorFilterEffect::vividness() const
 {
     if (!TXEffect::isSelected())
         return 0.0f;
-    return infoSource()->floatForKey(kVividness);
+    // Above 1 channels would go negative (black); a NaN would reach the table.
+    const float stored = infoSource()->floatForKey(kVividness);
+    return std::isnan(stored) ? 0.0f : limitedVividness(stored);
 }
 
 void TXColorFilterEffect::setVividness(float vividness)
 {
-    const float v = std::max(std::min(1.0f, vividness), 0.0f);
+    // A NaN would otherwise pass the limits as full strength; it leaves the vividness as it is.
+    if (std::isnan(vividness))
+        return;
+    const float v = limitedVividness(vividness);
     TXEffect::setSelected(v != 0.0f);
     infoSource()->setFloat(v, kVividness);
 }

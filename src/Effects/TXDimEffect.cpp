@@ -4,10 +4,18 @@
 #include "Foundation/QVLocalization.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kDimLevel = QStringLiteral("DimLevel");
+
+// The stored minimum: the bound is compared in double, so it is the float nearest -0.8.
+float limitedLevel(float level)
+{
+    const float v = std::min(0.0f, level);
+    return static_cast<float>(std::max(static_cast<double>(v), -0.8));
 }
+} // namespace
 
 QString TXDimEffect::name() const
 {
@@ -33,14 +41,18 @@ float TXDimEffect::level() const
 {
     if (!TXEffect::isSelected())
         return 0.0f;
-    return infoSource()->floatForKey(kDimLevel);
+    // Settings and documents may hold anything: below -0.8 the display would go black, and a
+    // NaN would reach the table.
+    const float stored = infoSource()->floatForKey(kDimLevel);
+    return std::isnan(stored) ? 0.0f : limitedLevel(stored);
 }
 
 void TXDimEffect::setLevel(float level)
 {
-    float v = std::min(0.0f, level);
-    // The bound is compared in double, so the stored minimum is the float nearest -0.8.
-    v = static_cast<float>(std::max(static_cast<double>(v), -0.8));
+    // A NaN has no place on the scale; it leaves the level as it is.
+    if (std::isnan(level))
+        return;
+    const float v = limitedLevel(level);
     TXEffect::setSelected(v < 0.0f);
     infoSource()->setFloat(v, kDimLevel);
 }

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 const QString TXEffectGroupDidChangeNotification = QStringLiteral("TXEffectGroupDidChangeNotification");
 
@@ -195,29 +196,43 @@ void TXEffectGroup::setHotKeyEnabled(bool enabled)
     setBool(enabled, kUseHotKey);
 }
 
-double TXEffectGroup::manualTransitionDuration() const
+double TXEffectGroup::_transitionDuration(const QString &key, double defaultValue) const
 {
     // The default holds only for a missing value; a value of the wrong type reads 0.
-    if (objectForKey(kManualDuration).isNone())
-        return 0.5;
-    return static_cast<double>(floatForKey(kManualDuration));
+    if (objectForKey(key).isNone())
+        return defaultValue;
+    // A stored fade may be anything: an endless or NaN one would never progress.
+    const float stored = floatForKey(key);
+    if (std::isnan(stored))
+        return defaultValue;
+    return std::clamp(static_cast<double>(stored), 0.0, MaxTransitionDuration);
+}
+
+void TXEffectGroup::_setTransitionDuration(double seconds, const QString &key)
+{
+    if (std::isnan(seconds))
+        return;
+    setFloat(static_cast<float>(std::clamp(seconds, 0.0, MaxTransitionDuration)), key);
+}
+
+double TXEffectGroup::manualTransitionDuration() const
+{
+    return _transitionDuration(kManualDuration, 0.5);
 }
 
 void TXEffectGroup::setManualTransitionDuration(double seconds)
 {
-    setFloat(static_cast<float>(seconds), kManualDuration);
+    _setTransitionDuration(seconds, kManualDuration);
 }
 
 double TXEffectGroup::timerTransitionDuration() const
 {
-    if (objectForKey(kTimerDuration).isNone())
-        return 2.0;
-    return static_cast<double>(floatForKey(kTimerDuration));
+    return _transitionDuration(kTimerDuration, 2.0);
 }
 
 void TXEffectGroup::setTimerTransitionDuration(double seconds)
 {
-    setFloat(static_cast<float>(seconds), kTimerDuration);
+    _setTransitionDuration(seconds, kTimerDuration);
 }
 
 QVPlistArray TXEffectGroup::affectedScreenSet() const

@@ -92,6 +92,9 @@ public:
     bool hotKeyEnabled() const;
     void setHotKeyEnabled(bool enabled);
 
+    // Fades last 0...MaxTransitionDuration seconds, whatever is stored; a NaN reads as the
+    // default and is not stored.
+    static constexpr double MaxTransitionDuration = 3600.0;
     double manualTransitionDuration() const;
     void setManualTransitionDuration(double seconds);
     double timerTransitionDuration() const;
@@ -126,6 +129,8 @@ public:
 
 private:
     void _valueDidChange();
+    double _transitionDuration(const QString &key, double defaultValue) const;
+    void _setTransitionDuration(double seconds, const QString &key);
     TXTimerKind _timerKind(const QString &key) const;
     QVOptionalDate _upcommingDate(TXTimerKind kind, TXTimeOfDay time, QVDate date) const;
     QVOptionalDate _pastDate(TXTimerKind kind, TXTimeOfDay time, QVDate date) const;

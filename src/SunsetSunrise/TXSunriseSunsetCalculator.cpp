@@ -6,6 +6,8 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <memory>
 
@@ -97,6 +99,13 @@ std::optional<int64_t> dayIndex(QVDate date)
     return t / 86400;
 }
 
+// Latitude -90...90, longitude -180...180, both finite: anything else would make the solar
+// computation meaningless (and NaN leaves the searches with an answer they cannot place).
+bool usablePosition(double latitude, double longitude)
+{
+    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
+}
+
 bool guessFromSettings(double &latitude, double &longitude)
 {
     const QVUserDefaults &defaults = QVUserDefaults::standardUserDefaults();
@@ -110,8 +119,10 @@ bool guessFromSettings(double &latitude, double &longitude)
         return false;
     const double a = lat.toReal();
     const double b = lon.toReal();
-    if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > 90.0 || std::fabs(b) > 180.0)
+    if (!usablePosition(a, b)) {
+        qWarning("Stored location %g, %g is not a position on Earth; guessing it from the time zone", a, b);
         return false;
+    }
     latitude = a;
     longitude = b;
     return true;
@@ -164,8 +175,13 @@ TXSunriseSunsetCalculator::TXSunriseSunsetCalculator()
     m_altitude = -35.0 / 60.0;
 }
 
-void TXSunriseSunsetCalculator::setLatitude(double latitude, double longitude, bool permanently)
+bool TXSunriseSunsetCalculator::setLatitude(double latitude, double longitude, bool permanently)
 {
+    if (!usablePosition(latitude, longitude)) {
+        qWarning("Refusing location %g, %g: latitude must lie within -90...90 and longitude within -180...180",
+                 latitude, longitude);
+        return false;
+    }
     m_unknownPosition = false;
     m_latitude = latitude;
     m_longitude = longitude;
@@ -175,6 +191,7 @@ void TXSunriseSunsetCalculator::setLatitude(double latitude, double longitude, b
         defaults.setDouble(LongitudeKey, longitude);
     }
     QVNotificationCenter::defaultCenter().post(LocationChangedNotification, this);
+    return true;
 }
 
 QVOptionalDate TXSunriseSunsetCalculator::_eventDateForDay(int32_t day, Event event) const

@@ -25,8 +25,10 @@ public:
     TXSunriseSunsetCalculator(const TXSunriseSunsetCalculator &) = delete;
     TXSunriseSunsetCalculator &operator=(const TXSunriseSunsetCalculator &) = delete;
 
-    // Stores the position too when `permanently`; announces the change in every case.
-    void setLatitude(double latitude, double longitude, bool permanently);
+    // Stores the position too when `permanently`; announces the change in every case. A position
+    // that is not on Earth (latitude beyond -90...90, longitude beyond -180...180, NaN) is refused
+    // with a logged line: false, and nothing changes.
+    bool setLatitude(double latitude, double longitude, bool permanently);
 
     bool unknownPosition() const { return m_unknownPosition; }
     double latitude() const { return m_latitude; }

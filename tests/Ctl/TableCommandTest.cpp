@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -152,6 +153,39 @@ TEST_F(TableCommand, ReadsEffectDocumentsAndAppliesOptionsOnTop)
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_TRUE(text.out.contains("Night"));
     EXPECT_TRUE(text.out.contains("invert, dim (level -0.2), tint (hue -20"));
+}
+
+// Documents from elsewhere may hold any number; the table is always the one of values in range.
+TEST_F(TableCommand, DocumentNumbersOutOfRangeGiveTheTableOfTheNearestValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { QVPlistDictionary document; std::function<void(TXEffectGroup &)> configure; };
+    const Case cases[] = {
+        {{{"Dim", true}, {"DimLevel", -5.0}}, [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.8f); }},
+        {{{"Dim", true}, {"DimLevel", nan}}, [](TXEffectGroup &) {}},
+        {{{"ColorFilter", true}, {"ColorFilterVividness", 7.0}, {"ColorFilterHue", 120.0}},
+         [](TXEffectGroup &g) {
+             g.colorFilterEffect()->setHue(120.0f);
+             g.colorFilterEffect()->setVividness(1.0f);
+         }},
+        {{{"ColorFilter", true}, {"ColorFilterVividness", nan}}, [](TXEffectGroup &) {}},
+        {{{"ColorFilter", true}, {"ColorFilterVividness", 0.5}, {"ColorFilterHue", -inf}},
+         [](TXEffectGroup &g) { g.colorFilterEffect()->setVividness(0.5f); }},  // the default hue
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QVPlistValue root(c.document);
+        SCOPED_TRACE(root.debugDescription().toStdString());
+        const QString xml = writeFile(QStringLiteral("%1.tenebrixeffect").arg(++n), root.toXMLPlistData());
+        const QString binary = writeFile(QStringLiteral("%1.bplist").arg(n), root.toBinaryPlistData());
+        for (const QString &path : {xml, binary}) {
+            for (bool raw : {false, true}) {
+                const QVGammaTable printed = runTable(raw ? QStringList{"--effect", path, "--raw"} : QStringList{"--effect", path});
+                EXPECT_TRUE(printed == expectedTable(c.configure, !raw)) << path.toStdString() << (raw ? " --raw" : "");
+            }
+        }
+    }
 }
 
 TEST_F(TableCommand, TextSummary)

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <limits>
 #include <thread>
 
 using namespace e2e;
@@ -194,6 +195,25 @@ TEST_F(ApplicationTest, RememberedEffectComesBackAtLaunch)
     const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
     EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
     EXPECT_EQ(listedStates(), (std::map<std::string, int>{{"Night", 1}, {"Other", 0}}));
+    quitAndCheckRestored();
+}
+
+// Settings edited by hand (or by an older or foreign program): a dim level below the lowest one
+// turned both displays black at every start.
+TEST_F(ApplicationTest, StoredValuesOutOfRangeAreShownWithinRange)
+{
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) {
+        g.setBool(true, QStringLiteral("Dim"));
+        g.setFloat(-5.0f, QStringLiteral("DimLevel"));
+        g.setBool(true, QStringLiteral("ColorFilter"));
+        g.setFloat(std::numeric_limits<float>::quiet_NaN(), QStringLiteral("ColorFilterVividness"));
+        g.setFloat(std::numeric_limits<float>::quiet_NaN(), QStringLiteral("TXManualTransitionDuration"));
+    });
+    m_home->writeSettings(settings({night}, night));
+    launch();
+    const QVGammaTable darkest = effectTable({QStringLiteral("--dim"), QStringLiteral("-0.8")}, env());
+    EXPECT_TRUE(displaysShow(darkest, darkest)) << m_app->output().toStdString();
+    EXPECT_GT(darkest.redTable[255], 0.19f);
     quitAndCheckRestored();
 }
 

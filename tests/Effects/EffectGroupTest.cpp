@@ -233,3 +233,94 @@ TEST_F(EffectGroup, AppliesSelectedTransformsInOrder)
     EXPECT_NEAR(all.greenTable[0], 0.0627451, 1e-6);
     EXPECT_LT(all.redTable[255], 0.0627451f);  // -0.05 mapped, below the video black
 }
+
+// Settings files and effect documents may hold any number a property list can carry. Whatever is
+// stored stays stored (the file is the user's), but what the transforms and the fades use is
+// always in range, and nothing that is not a number reaches a table.
+TEST_F(EffectGroup, HostileStoredNumbersAreBoundedWhereTheyAreRead)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double darkest = static_cast<double>(static_cast<float>(-0.8));
+    enum Reading { Level, Vividness, Hue, Manual, Timer };
+    struct Case { Reading reading; QVPlistValue stored; double expected; };
+    const Case cases[] = {
+        {Level, -5.0, darkest},  {Level, -inf, darkest}, {Level, nan, 0.0},  {Level, inf, 0.0},
+        {Level, 1e300, 0.0},     {Level, -1e300, darkest}, {Level, qint64(-3), darkest},
+        {Vividness, 5.0, 1.0},   {Vividness, inf, 1.0},  {Vividness, nan, 0.0}, {Vividness, -3.0, 0.0},
+        {Vividness, 1e300, 1.0},
+        {Hue, nan, 30.0},        {Hue, inf, 30.0},       {Hue, -inf, 30.0},  {Hue, 1e300, 30.0},
+        {Hue, 540.0, 180.0},     {Hue, -190.0, 170.0},   {Hue, -1e30, 0.0 /* somewhere on the wheel */},
+        {Manual, inf, 3600.0},   {Manual, 1e30, 3600.0}, {Manual, 7200.0, 3600.0}, {Manual, nan, 0.5},
+        {Manual, -inf, 0.0},     {Manual, -5.0, 0.0},
+        {Timer, inf, 3600.0},    {Timer, nan, 2.0},      {Timer, -1.0, 0.0},
+    };
+    const char *keys[] = {"DimLevel", "ColorFilterVividness", "ColorFilterHue", "TXManualTransitionDuration",
+                          "TXTimerTransitionDuration"};
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(keys[c.reading]);
+        SCOPED_TRACE(key.toStdString() + " = " + c.stored.debugDescription().toStdString());
+        // The flags are on, as in the file that turned a display black.
+        const QVPlistDictionary stored{{key, c.stored}, {"Dim", true}, {"ColorFilter", true}};
+        for (bool importing : {false, true}) {
+            const TXEffectGroup group(stored, importing);
+            double read = 0;
+            switch (c.reading) {
+            case Level: read = group.dimEffect()->level(); break;
+            case Vividness: read = group.colorFilterEffect()->vividness(); break;
+            case Hue: read = group.colorFilterEffect()->hue(); break;
+            case Manual: read = group.manualTransitionDuration(); break;
+            case Timer: read = group.timerTransitionDuration(); break;
+            }
+            if (c.reading == Hue && c.stored.toReal() == -1e30)
+                EXPECT_TRUE(std::fabs(read) <= 180.0) << read;
+            else
+                EXPECT_EQ(read, c.expected);
+
+            QVGammaTable table = QVGammaTable::identity();
+            group.applyEffectOnGammaCurve(&table);
+            for (int channel = 0; channel < 3; ++channel) {
+                for (std::uint32_t i = 0; i < table.sampleCount; ++i)
+                    ASSERT_TRUE(std::isfinite(table.channel(channel)[i])) << channel << " " << i;
+            }
+            // Never black: at least a fifth of full white survives on some channel.
+            EXPECT_GE(std::max({table.redTable[255], table.greenTable[255], table.blueTable[255]}), 0.19f);
+            // The stored value itself is left for the user.
+            EXPECT_EQ(group.dictionary().value(key).debugDescription(), c.stored.debugDescription());
+        }
+    }
+}
+
+TEST_F(EffectGroup, SettersKeepWhatTheyStoreInRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TXEffectGroup group;
+    group.dimEffect()->setLevel(-0.5f);
+    group.colorFilterEffect()->setVividness(0.25f);
+    group.setManualTransitionDuration(1.5);
+    group.setTimerTransitionDuration(3.0);
+    NotificationCounter changes(TXEffectGroupDidChangeNotification);
+    // NaN has no place on any of these scales: nothing changes. (It used to switch the tint to full.)
+    group.dimEffect()->setLevel(nan);
+    group.colorFilterEffect()->setVividness(nan);
+    group.setManualTransitionDuration(nan);
+    group.setTimerTransitionDuration(nan);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(group.dimEffect()->level(), -0.5f);
+    EXPECT_EQ(group.colorFilterEffect()->vividness(), 0.25f);
+    EXPECT_EQ(group.manualTransitionDuration(), 1.5);
+    EXPECT_EQ(group.timerTransitionDuration(), 3.0);
+
+    struct Case { double set; double stored; };
+    for (const Case c : {Case{inf, 3600.0}, Case{1e300, 3600.0}, Case{-inf, 0.0}, Case{-2.0, 0.0}, Case{60.0, 60.0}}) {
+        group.setManualTransitionDuration(c.set);
+        group.setTimerTransitionDuration(c.set);
+        EXPECT_EQ(group.objectForKey("TXManualTransitionDuration").toReal(), c.stored) << c.set;
+        EXPECT_EQ(group.objectForKey("TXTimerTransitionDuration").toReal(), c.stored) << c.set;
+    }
+    group.colorFilterEffect()->setVividness(inf);
+    EXPECT_EQ(group.colorFilterEffect()->vividness(), 1.0f);
+    group.dimEffect()->setLevel(-inf);
+    EXPECT_EQ(group.dimEffect()->level(), static_cast<float>(-0.8));
+}

@@ -99,6 +99,10 @@ TEST_F(CtlDisplays, FailuresAreExplainedWithAStatus)
         {{"--display-server", "nonsense", "displays"}, {}, 1, "unknown display server"},
         {{"displays", "--format", "xml"}, {}, 2, "--format"},
         {{"displays"}, "{broken", 1, "damaged"},
+        // A range check alone lets NaN through, and a NaN fade never ended.
+        {{"apply", "--invert", "--fade", "nan"}, {}, 2, "finite"},
+        {{"apply", "--invert", "--fade", "inf"}, {}, 2, "finite"},
+        {{"apply", "--invert", "--fade", "3601"}, {}, 2, "3601"},
     };
     for (const Case &c : cases) {
         QFile::remove(statePath());

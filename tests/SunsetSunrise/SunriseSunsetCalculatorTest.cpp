@@ -292,3 +292,43 @@ TEST_F(SunCalculator, DamagedStoredPositionFallsBackToTheGuess)
         }
     }
 }
+
+// A position that is not on Earth used to be taken as it came, and the first search then ended
+// the program on its internal assertion. It is refused; the position in force stays.
+TEST_F(SunCalculator, PositionsThatAreNotOnEarthAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto &calculator = at(48.8566, 2.3522);
+    m_defaults->setDouble(TXSunriseSunsetCalculator::LatitudeKey, 48.8566);
+    m_defaults->setDouble(TXSunriseSunsetCalculator::LongitudeKey, 2.3522);
+    const QVDate day = utc(2024, 6, 21);
+    struct Position { double latitude, longitude; };
+    const Position refused[] = {{nan, 0}, {0, nan}, {inf, 0}, {0, -inf}, {90.0001, 0}, {-91, 0},
+                                {0, 180.5}, {0, -360}, {1e308, 1e308}};
+    for (const Position p : refused) {
+        SCOPED_TRACE(std::to_string(p.latitude) + ", " + std::to_string(p.longitude));
+        NotificationCounter changed(TXSunriseSunsetCalculator::LocationChangedNotification);
+        for (bool permanently : {false, true})
+            EXPECT_FALSE(calculator.setLatitude(p.latitude, p.longitude, permanently));
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(calculator.latitude(), 48.8566);
+        EXPECT_EQ(calculator.longitude(), 2.3522);
+        EXPECT_EQ(m_defaults->doubleForKey(TXSunriseSunsetCalculator::LatitudeKey), 48.8566);
+        EXPECT_NEAR_DATE(calculator.nextSunriseAfterDate(day), utc(2024, 6, 21, 3, 46, 55));
+    }
+    // The edges of the map are positions like any other; every search answers without ending
+    // the program.
+    const Position edges[] = {{90, 180}, {-90, -180}, {0, 180}, {89.9999, -179.9999}};
+    for (const Position p : edges) {
+        SCOPED_TRACE(std::to_string(p.latitude) + ", " + std::to_string(p.longitude));
+        EXPECT_TRUE(calculator.setLatitude(p.latitude, p.longitude, false));
+        EXPECT_EQ(calculator.latitude(), p.latitude);
+        for (QVDate d : {utc(2024, 3, 20), utc(2024, 6, 21), utc(2024, 12, 21)}) {
+            const QVOptionalDate rise = calculator.nextSunriseAfterDate(d);
+            EXPECT_TRUE(!rise || *rise > d);
+            const QVOptionalDate set = calculator.previousSunsetBeforeDate(d);
+            EXPECT_TRUE(!set || *set < d);
+        }
+    }
+}
