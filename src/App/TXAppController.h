@@ -95,6 +95,11 @@ public:
     void refreshTimerActivationDeactivation();
     void _updateActivationTimerForEffectGroup(const std::shared_ptr<TXEffectGroup> &group, QVDate date);
     void _updateDeactivationTimerForEffectGroup(const std::shared_ptr<TXEffectGroup> &group, QVDate date);
+    // Every timer rebuilt after the screens caught up with the schedules at `date`.
+    void _catchUpSchedulesAtDate(QVDate date, int transition);
+    // False when the timer fired late or after the clock was set: the catch-up has then run in
+    // its place.
+    bool _timerFiredOnItsOwn(const TXEffectTimer &timer);
     // The timers carry their group; a group's pending timers keep it until they fire or are replaced.
     void _timerActivation(TXEffectTimer &timer, const std::shared_ptr<TXEffectGroup> &group);
     void _timerDeactivation(TXEffectTimer &timer, const std::shared_ptr<TXEffectGroup> &group);

@@ -27,7 +27,18 @@ public:
     // Unknown or already fired timers are ignored.
     virtual void cancel(TimerId timer) = 0;
 
+    // How often the wall clock has been set (by the user, by time synchronisation, or jumping on
+    // waking) as far as this clock has noticed. A wall-clock timer reached through such a jump
+    // did not simply wait for its moment.
+    std::uint64_t wallClockSetCount() const { return m_wallClockSetCount; }
+
     // The clock everything uses; the system clock unless a test installs another.
     static QVClock &shared();
     static void setShared(QVClock *clock);  // nullptr restores the system clock
+
+protected:
+    void wallClockWasSet() { ++m_wallClockSetCount; }
+
+private:
+    std::uint64_t m_wallClockSetCount = 0;
 };

@@ -207,6 +207,7 @@ void QVSystemClock::wallTimerReadable(TimerId id)
     const ssize_t got = ::read(entry.fd, &expirations, sizeof expirations);
     if (got < 0 && errno == ECANCELED) {
         // The clock was set: the absolute moment stays the same, so arming again is enough.
+        wallClockWasSet();
         armWallTimer(entry);
         return;
     }

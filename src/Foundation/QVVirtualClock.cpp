@@ -49,6 +49,17 @@ bool QVVirtualClock::fireNextDueBy(double monotonicLimit)
             bestId = id;
         }
     }
+    if (m_overdueOrder == OverdueOrder::LatestFirst && best < m_monotonic) {
+        double latest = -std::numeric_limits<double>::infinity();
+        for (const auto &[id, timer] : m_timers) {
+            const double due = dueOnMonotonic(timer);
+            if (due < m_monotonic && due >= latest) {
+                latest = due;
+                bestId = id;
+            }
+        }
+        best = latest;
+    }
     if (bestId == 0 || best > monotonicLimit)
         return false;
     if (best > m_monotonic) {
@@ -87,6 +98,7 @@ double QVVirtualClock::runUntilIdle(double limit)
 void QVVirtualClock::setWallClock(QVDate date)
 {
     m_wall = date;
+    wallClockWasSet();
     while (fireNextDueBy(m_monotonic)) {
     }
 }

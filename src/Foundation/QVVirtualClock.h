@@ -23,8 +23,13 @@ public:
     // Runs until no timer is left or the limit is reached; returns the time advanced.
     double runUntilIdle(double limit = 24 * 3600.0);
     // Sets the wall clock alone (a user setting the time, or waking from sleep with the
-    // monotonic clock stopped); wall-clock timers now due fire at once.
+    // monotonic clock stopped); wall-clock timers now due fire at once. Counts as a set clock.
     void setWallClock(QVDate date);
+
+    // The order in which timers fire that are already overdue when the clock gets to them (after
+    // setWallClock): by due time, or latest first, as nothing in a real system promises.
+    enum class OverdueOrder { DueTime, LatestFirst };
+    void setOverdueOrder(OverdueOrder order) { m_overdueOrder = order; }
 
     size_t pendingTimerCount() const { return m_timers.size(); }
     // Seconds until the next timer is due, or a negative number when none is pending.
@@ -44,5 +49,6 @@ private:
     QVDate m_wall;
     double m_monotonic = 0;
     TimerId m_nextId = 1;
+    OverdueOrder m_overdueOrder = OverdueOrder::DueTime;
     std::map<TimerId, Timer> m_timers;
 };

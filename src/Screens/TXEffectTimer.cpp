@@ -44,9 +44,15 @@ std::shared_ptr<TXEffectTimer> TXEffectTimer::scheduledEffectTransitionTimerWith
     QV_ASSERT_TEXT(onMainThread(), "main thread", kAssertFile);
     std::shared_ptr<TXEffectTimer> timer(new TXEffectTimer(std::move(action), std::move(userInfo), false, fireDate));
     timer->m_clock = &QVClock::shared();
+    timer->m_wallClockSetCount = timer->m_clock->wallClockSetCount();
     timer->m_timerId = timer->m_clock->scheduleAtDate(fireDate, [timer] { timer->_fire(); });
     timer->m_valid = true;
     return timer;
+}
+
+bool TXEffectTimer::wallClockWasSetSinceScheduling() const
+{
+    return m_clock && m_clock->wallClockSetCount() != m_wallClockSetCount;
 }
 
 void TXEffectTimer::invalidate()

@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,9 @@ public:
     const QVariant &userInfo() const { return m_userInfo; }
     // The date of a transition timer, even when it lay in the past; none for interval timers.
     QVOptionalDate fireDate() const { return m_fireDate; }
+    // The wall clock was set after this timer was scheduled: a transition timer firing now may
+    // have been reached by the jump rather than by waiting, together with others.
+    bool wallClockWasSetSinceScheduling() const;
 
 private:
     struct Private;
@@ -79,4 +83,5 @@ private:
     bool m_valid = false;
     QVClock *m_clock = nullptr;  // the clock it was scheduled on
     QVClock::TimerId m_timerId = 0;
+    std::uint64_t m_wallClockSetCount = 0;  // the clock's count when scheduled
 };

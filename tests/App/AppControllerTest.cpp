@@ -327,6 +327,62 @@ TEST_F(AppController, ScheduleTimersFireAndReArm)
     EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(23, 7) + 0.00001);
 }
 
+// After sleep, an evening activation and a morning deactivation both fall due on waking, and
+// nothing fixes the order in which they fire. Each acting alone, the last one won, and its
+// record (dated on waking) hid the morning deactivation from every later catch-up.
+TEST_F(AppController, TimersFallingDueTogetherOnWakingAreCaughtUpAsAWhole)
+{
+    m_clock.advance(paris(21, 12) - m_clock.now());
+    auto group = library().groups().front();
+    group->dimEffect()->setLevel(-0.5f);
+    group->setActivationTimerKind(TXTimerKindTime);
+    group->setActivationTime({21, 0});
+    group->setDeactivationTimerKind(TXTimerKindTime);
+    group->setDeactivationTime({7, 0});
+    m_defaults->setBool("ContinuouslyApply", false);  // days of virtual time pass
+    launch();
+    screens().deactivateEffectGroup(group, TXTransitionNone, m_clock.now());
+
+    int day = 21;
+    for (auto order : {QVVirtualClock::OverdueOrder::LatestFirst, QVVirtualClock::OverdueOrder::DueTime}) {
+        SCOPED_TRACE(order == QVVirtualClock::OverdueOrder::LatestFirst ? "latest first" : "in time order");
+        m_clock.setOverdueOrder(order);
+        m_clock.advance(paris(day, 20) - m_clock.now());
+        ASSERT_EQ(screens().combinedStateForEffectGroup(*group), 0);
+        m_clock.setWallClock(paris(day + 1, 8));  // asleep from 20:00 until 08:00
+        m_clock.advance(5);
+        EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 0);
+        EXPECT_EQ(m_server.shownTable(A), QVGammaTable::identity(256));
+        const QVPlistDictionary record =
+            m_defaults->dictionaryForKey("ScreenState").value(QString::number(A)).toDictionary();
+        EXPECT_FALSE(record.value("Active").toBool());
+        EXPECT_EQ(record.value("Date").toDate(), paris(day + 1, 7));
+        EXPECT_EQ(m_controller->activationTimerDate(group.get()), paris(day + 1, 21));
+        EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(day + 2, 7) + 0.00001);
+        ++day;
+    }
+
+    // Waking two minutes after the activation: the fade starts on waking, with the scheduled fade.
+    m_clock.advance(paris(day, 20, 59) - m_clock.now());
+    m_clock.setWallClock(paris(day, 21, 2));
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 1);
+    EXPECT_NE(m_server.shownTable(A), expected(*group));
+    m_clock.advance(group->timerTransitionDuration() + 0.1);
+    EXPECT_EQ(m_server.shownTable(A), expected(*group));
+    EXPECT_EQ(m_controller->activationTimerDate(group.get()), paris(day + 1, 21));
+
+    // The clock set back: the timers still come at their moments, and their changes count
+    // although the clock was set since they were scheduled.
+    m_clock.setWallClock(paris(day, 20));
+    m_clock.advance(paris(day + 1, 7, 1) - m_clock.now());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 0);
+    EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(day + 2, 7) + 0.00001);
+    m_clock.setWallClock(paris(day + 1, 6));
+    m_clock.advance(paris(day + 1, 21, 1) - m_clock.now());
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group), 1);
+    EXPECT_EQ(m_controller->activationTimerDate(group.get()), paris(day + 2, 21));
+}
+
 TEST_F(AppController, QuitGivesEveryDisplayItsOwnTableBack)
 {
     auto group = library().groups().front();

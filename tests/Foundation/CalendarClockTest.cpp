@@ -84,3 +84,24 @@ TEST(VirtualClock, WallTimersFollowAClockThatIsSet)
     clock.advance(1);
     EXPECT_EQ(fired, 2);
 }
+
+TEST(VirtualClock, OverdueTimersCanFireLatestFirstAndASetClockIsCounted)
+{
+    for (auto order : {QVVirtualClock::OverdueOrder::DueTime, QVVirtualClock::OverdueOrder::LatestFirst}) {
+        QVVirtualClock clock(0.0);
+        clock.setOverdueOrder(order);
+        std::vector<std::pair<int, double>> fired;
+        for (int i = 1; i <= 3; ++i)
+            clock.scheduleAtDate(i * 100.0, [&, i] { fired.push_back({i, clock.now()}); });
+        clock.scheduleAtDate(500.0, [&] { fired.push_back({5, clock.now()}); });
+        clock.advance(150);  // on time: always in time order, at their moments
+        EXPECT_EQ(clock.wallClockSetCount(), 0u);
+        clock.setWallClock(400.0);
+        EXPECT_EQ(clock.wallClockSetCount(), 1u);
+        clock.advance(100);
+        const bool latestFirst = order == QVVirtualClock::OverdueOrder::LatestFirst;
+        const std::vector<std::pair<int, double>> expected{
+            {1, 100.0}, {latestFirst ? 3 : 2, 400.0}, {latestFirst ? 2 : 3, 400.0}, {5, 500.0}};
+        EXPECT_EQ(fired, expected);
+    }
+}
