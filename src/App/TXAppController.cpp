@@ -42,6 +42,9 @@ const QString kDeactivateForScreenSaver = QStringLiteral("TXDeactivateForScreenS
 const QString kShowStatusItem = QStringLiteral("ShowStatusItem");
 const QString kEffectActive = QStringLiteral("EffectActive");
 const QString kFluxWarned = QStringLiteral("QVFluxWarned");
+// Linux has no window restoration: the preferences window's visibility at quit is kept with the
+// settings, so the window comes back with the next launch (also after logging out with it open).
+const QString kPreferenceWindowVisible = QStringLiteral("PreferenceWindowVisible");
 
 // The screen-tint tool whose gamma changes fight ours when both run.
 const QString kConflictingApplicationDesktopID = QStringLiteral("redshift-gtk.desktop");
@@ -117,6 +120,8 @@ void TXAppController::applicationDidFinishLaunching()
     if (library().createdFirstEffectOnInitialization() && _globalEffect)
         screenManager().activateEffectGroup(_globalEffect, TXTransitionNone, QVClock::shared().now());
     _launched = true;
+    if (defaults().boolForKey(kPreferenceWindowVisible))
+        openPreferences();
 }
 
 void TXAppController::applicationWillTerminate()
@@ -124,6 +129,8 @@ void TXAppController::applicationWillTerminate()
     if (_terminated)
         return;
     _terminated = true;
+    defaults().setBool(kPreferenceWindowVisible, _preferenceController && _preferenceController->isWindowLoaded()
+                                                     && _preferenceController->window()->isVisible());
     if (_reconfigurationCallback && TXDisplayServer::shared())
         TXDisplayServer::shared()->removeReconfigurationCallback(_reconfigurationCallback);
     _reconfigurationCallback = 0;

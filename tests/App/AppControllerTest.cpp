@@ -579,6 +579,31 @@ TEST_F(AppController, ReopenAndTheTrayShowThePreferencesWindow)
     EXPECT_EQ(m_controller->preferencesController(), preferences);
 }
 
+TEST_F(AppController, PreferencesWindowOpenAtQuitComesBackAtTheNextLaunch)
+{
+    library().groups().front()->invertEffect()->setSelected(true);
+    launch();
+    m_controller->applicationWillTerminate();
+    EXPECT_FALSE(m_defaults->boolForKey("PreferenceWindowVisible"));
+
+    m_controller.reset();
+    TXScreenManager::resetSharedScreenManager();
+    launch();
+    EXPECT_FALSE(m_controller->hasPreferencesController());
+    m_controller->openPreferences();
+    m_controller->applicationWillTerminate();
+    EXPECT_TRUE(m_defaults->boolForKey("PreferenceWindowVisible"));
+
+    m_controller.reset();
+    TXScreenManager::resetSharedScreenManager();
+    launch();
+    ASSERT_TRUE(m_controller->hasPreferencesController());
+    EXPECT_TRUE(m_controller->preferencesController()->window()->isVisible());
+    m_controller->preferencesController()->window()->hide();
+    m_controller->applicationWillTerminate();
+    EXPECT_FALSE(m_defaults->boolForKey("PreferenceWindowVisible"));
+}
+
 TEST_F(AppController, OpenedDocumentsBecomeNewEffectsThatAreOn)
 {
     library().groups().front()->invertEffect()->setSelected(true);
