@@ -70,7 +70,7 @@ void TXScreenController::setActivation(bool active, const std::shared_ptr<TXEffe
     _transitionDuration = duration;
     _targetDate = targetDate;
     _transitionStartGammaCurve = _lastGammaCurve;
-    _profileNeedsUpdate = true;
+    _markProfileStale();
 }
 
 double TXScreenController::updateEffectForDate(QVDate date)
@@ -104,12 +104,20 @@ double TXScreenController::updateEffectForDate(QVDate date)
     if (delay == 0) {
         if (_profileInvalidationDate && *_profileInvalidationDate < QVClock::shared().now()) {
             _profileInvalidationDate.reset();
-            _profileNeedsUpdate = true;
+            _markProfileStale();
         }
         if (_profileNeedsUpdate && _mutableProfile && TXProfileManager::sharedProfileManager().applyEnabled())
             _writeProfileForTable(table);
     }
     return delay;
+}
+
+void TXScreenController::_markProfileStale()
+{
+    // A write still running was made for what the display showed before: its completion must
+    // not count as this change's profile.
+    _profileNeedsUpdate = true;
+    ++_profileVersion;
 }
 
 void TXScreenController::_writeProfileForTable(const QVGammaTable &table)
@@ -131,7 +139,7 @@ void TXScreenController::_writeProfileForTable(const QVGammaTable &table)
 void TXScreenController::invalidateProfileAfterTimeInterval(double seconds)
 {
     if (seconds <= 0) {
-        _profileNeedsUpdate = true;
+        _markProfileStale();
         return;
     }
     if (_profileNeedsUpdate)

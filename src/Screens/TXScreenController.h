@@ -62,6 +62,7 @@ public:
     void hideOverlay();
 
 private:
+    void _markProfileStale();
     void _writeProfileForTable(const QVGammaTable &table);
 
     TXDisplayID _screen;

@@ -150,6 +150,35 @@ TEST_F(ScreenController, OnlyTheLatestProfileWriteReachesTheDisplay)
     EXPECT_EQ(QVColorProfileGetBaseGammaTable(*written), QVGammaTable::identity(256));
 }
 
+TEST_F(ScreenController, AWriteFinishingDuringTheNextFadeLeavesThatFadesProfileToBeWritten)
+{
+    auto dim = dimEffect(-0.5f);
+    auto deeper = dimEffect(-0.25f);
+    m_profileManager->setApplyEnabled(true);
+    TXScreenController controller(A);
+    controller.setActivation(true, dim, 0, kStart);
+    controller.updateEffectForDate(kStart);  // the write for the first effect starts
+    controller.setActivation(true, deeper, 2, kStart + 3);
+    controller.updateEffectForDate(kStart + 1);  // mid-fade: no write
+    finishProfileWrites();  // the first effect's write ends now
+    EXPECT_TRUE(controller.profileNeedsUpdate()) << "the profile must still follow the second effect";
+
+    controller.updateEffectForDate(kStart + 3);
+    finishProfileWrites();
+    const auto requests = m_applicator->requests();
+    ASSERT_FALSE(requests.empty());
+    ASSERT_TRUE(requests.back().url.has_value());
+    const auto written = QVColorProfile::createWithContentsOfFile(QVColorProfilePathForDisplay(A));
+    ASSERT_TRUE(written);
+    const auto carried = QVColorProfileGetGammaTable(*written);
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_NEAR(carried->redTable[255], shown(A).redTable[255], 1.0 / 65535);
+    QVGammaTable expected = QVGammaTable::identity(256);
+    deeper->applyEffectOnGammaCurve(&expected);
+    EXPECT_NEAR(carried->redTable[255], expected.redTable[255], 1.0 / 65535);
+    EXPECT_FALSE(controller.profileNeedsUpdate());
+}
+
 TEST_F(ScreenController, RestoringDuringAWriteKeepsTheDisplaysOwnProfile)
 {
     auto dim = dimEffect(-0.5f);
