@@ -233,6 +233,7 @@ void TXAppController::_reportDamagedSettings()
 {
     // The store has already put the damaged file aside; say where, once, rather than let the
     // effects vanish without a word.
+    library(); // reading the effects may find more to report
     const QString problem = defaults().loadProblem();
     if (!problem.isEmpty())
         emit userNotice(QVLocalizedString("Tenebrix Pro could not read its settings"), problem);

@@ -40,11 +40,18 @@ void TXEffectManager::setSharedEffectManager(std::unique_ptr<TXEffectManager> ma
 
 TXEffectManager::TXEffectManager()
 {
-    const QVPlistValue stored = QVUserDefaults::standardUserDefaults().objectForKey(kEffectGroups);
+    QVUserDefaults &defaults = QVUserDefaults::standardUserDefaults();
+    const QVPlistValue stored = defaults.objectForKey(kEffectGroups);
+    bool unreadable = defaults.hasStoredValue(kEffectGroups) && !stored.isArray();
     for (const QVPlistValue &element : stored.toArray()) {
         if (element.isDictionary())
             _groups.push_back(std::make_shared<TXEffectGroup>(element.toDictionary(), false));
+        else
+            unreadable = true;
     }
+    // The next save writes only the effects read here: what could not be read must survive elsewhere.
+    if (unreadable)
+        defaults.keepCopyAside(QStringLiteral("the effects (\"%1\") could not all be read").arg(kEffectGroups));
     if (_groups.empty()) {
         // Named before the library listens, so a first launch stores nothing until a change.
         auto group = std::make_shared<TXEffectGroup>();

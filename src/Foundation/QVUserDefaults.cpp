@@ -92,6 +92,22 @@ void QVUserDefaults::load()
     qWarning().noquote() << m_loadProblem;
 }
 
+void QVUserDefaults::keepCopyAside(const QString &reason)
+{
+    QString aside = m_filePath + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int n = 2; QFile::exists(aside) && n < 100; ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+    QString problem;
+    if (QFile::exists(m_filePath) && QFile::copy(m_filePath, aside))
+        problem = QStringLiteral("In the settings file %1, %2; the file as it was is kept as %3.")
+                      .arg(m_filePath, reason, aside);
+    else
+        problem = QStringLiteral("In the settings file %1, %2, and no copy of it could be kept.").arg(m_filePath, reason);
+    m_loadProblem = m_loadProblem.isEmpty() ? problem : m_loadProblem + QLatin1Char('\n') + problem;
+    qWarning().noquote() << problem;
+}
+
 void QVUserDefaults::watch()
 {
     if (!QCoreApplication::instance())

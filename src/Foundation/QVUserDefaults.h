@@ -34,6 +34,9 @@ public:
     QString filePath() const { return m_filePath; }
     // Set when the file could not be read at start; the file has then been moved aside.
     QString loadProblem() const { return m_loadProblem; }
+    // Copies the file as it is now beside it (".damaged-<time>") before a value read from it that
+    // could not be used is replaced, and says so through loadProblem().
+    void keepCopyAside(const QString &reason);
 
     void registerDefaults(const QVPlistDictionary &defaults);
 

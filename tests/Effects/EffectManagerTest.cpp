@@ -1,6 +1,9 @@
 #include "Effects/TXEffectManager.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 QVPlistDictionary stored(const QString &identifier, const QString &name)
 {
@@ -74,6 +77,34 @@ TEST_F(EffectLibrary, UnusableStorageCountsAsEmpty)
         EXPECT_TRUE(library.createdFirstEffectOnInitialization());
         EXPECT_EQ(m_defaults->objectForKey("TXEffectGroups"), value);  // overwritten only at the next save
     }
+}
+
+TEST_F(EffectLibrary, EffectsThatCouldNotBeReadSurviveTheNextSaveInACopyOfTheFile)
+{
+    const QVPlistValue cases[] = {QVPlistValue("not an array"),
+                                  QVPlistValue(QVPlistArray{QVPlistValue(stored("A", "Alpha")), "x"})};
+    for (const QVPlistValue &value : cases) {
+        for (const QString &old : QDir(m_dir.path()).entryList({"settings.plist.damaged-*"}))
+            QFile::remove(m_dir.filePath(old));
+        m_defaults->setObject("TXEffectGroups", value);
+        ASSERT_TRUE(m_defaults->synchronize());
+        TXEffectManager library;
+        EXPECT_TRUE(m_defaults->loadProblem().contains("TXEffectGroups")) << m_defaults->loadProblem().toStdString();
+        library.groups()[0]->invertEffect()->setSelected(true);
+        ASSERT_TRUE(m_defaults->synchronize());
+        EXPECT_NE(m_defaults->objectForKey("TXEffectGroups"), value);
+
+        const QStringList kept = QDir(m_dir.path()).entryList({"settings.plist.damaged-*"});
+        ASSERT_EQ(kept.size(), 1);
+        QVUserDefaults copy(m_dir.filePath(kept[0]));
+        EXPECT_EQ(copy.objectForKey("TXEffectGroups"), value);
+    }
+
+    for (const QString &old : QDir(m_dir.path()).entryList({"settings.plist.damaged-*"}))
+        QFile::remove(m_dir.filePath(old));
+    store({QVPlistValue(stored("A", "Alpha"))});
+    TXEffectManager readable;
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({"settings.plist.damaged-*"}).isEmpty());
 }
 
 TEST_F(EffectLibrary, AddDuplicateImportRemove)
