@@ -46,6 +46,21 @@ std::optional<TXMonitorFacts> TXMonitorFactsFromEdid(const QByteArray &edid)
     return facts;
 }
 
+namespace {
+
+TXDisplayIdentity identityForKey(QString key, const QString &connectorName, const std::vector<TXDisplayID> &earlierIDs)
+{
+    if (std::find(earlierIDs.begin(), earlierIDs.end(), fnv1a(key.toUtf8())) != earlierIDs.end())
+        key += QStringLiteral("/") + connectorName;
+    TXDisplayIdentity identity;
+    identity.key = key;
+    identity.id = fnv1a(key.toUtf8());
+    identity.uuid = QUuid::createUuidV5(kUuidNamespace, key);
+    return identity;
+}
+
+} // namespace
+
 TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName,
                                         const std::vector<TXDisplayID> &earlierIDs)
 {
@@ -54,11 +69,16 @@ TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &mon
                                 .arg(monitor->productCode, 4, 16, QLatin1Char('0'))
                                 .arg(monitor->serialNumber, 8, 16, QLatin1Char('0'))
                           : QStringLiteral("output:") + connectorName;
-    if (std::find(earlierIDs.begin(), earlierIDs.end(), fnv1a(key.toUtf8())) != earlierIDs.end())
-        key += QStringLiteral("/") + connectorName;
-    TXDisplayIdentity identity;
-    identity.key = key;
-    identity.id = fnv1a(key.toUtf8());
-    identity.uuid = QUuid::createUuidV5(kUuidNamespace, key);
-    return identity;
+    return identityForKey(key, connectorName, earlierIDs);
+}
+
+TXDisplayIdentity TXDisplayIdentityMakeFromDescription(const QString &make, const QString &model, const QString &serial,
+                                                       const QString &outputName,
+                                                       const std::vector<TXDisplayID> &earlierIDs)
+{
+    // A colon inside a word must not make two different monitors one key.
+    auto word = [](QString text) { return text.trimmed().replace(QLatin1Char(':'), QLatin1String("%3A")); };
+    const QString last = serial.trimmed().isEmpty() ? word(outputName) : word(serial);
+    const QString key = QStringLiteral("described:%1:%2:%3").arg(word(make), word(model), last);
+    return identityForKey(key, outputName, earlierIDs);
 }

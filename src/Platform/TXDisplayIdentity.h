@@ -12,7 +12,9 @@
 // How a back end names a display so that it keeps its ID and UUID across restarts, layout changes
 // and back ends: the monitor's manufacturer, product code and serial number give the key
 // "edid:MMM:PPPP:SSSSSSSS"; a monitor that says nothing about itself falls back to its connector's
-// name, "output:NAME". The ID is the key hashed with 32-bit FNV-1a (0 becomes 1), the UUID the
+// name, "output:NAME". Servers that describe a monitor only in words (Wayland's make and model)
+// key it "described:MAKE:MODEL:SERIAL" where they tell a serial number, else
+// "described:MAKE:MODEL:NAME" with the output's name. The ID is the key hashed with 32-bit FNV-1a (0 becomes 1), the UUID the
 // name-based (version 5) UUID of the same key.
 
 // What the EDID says about a monitor.
@@ -39,3 +41,9 @@ struct TXDisplayIdentity
 // later one's key.
 TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName,
                                         const std::vector<TXDisplayID> &earlierIDs);
+
+// The identity of an output that its server describes by make, model, serial number (empty where
+// the server tells none) and output name. Twins are told apart as above.
+TXDisplayIdentity TXDisplayIdentityMakeFromDescription(const QString &make, const QString &model, const QString &serial,
+                                                       const QString &outputName,
+                                                       const std::vector<TXDisplayID> &earlierIDs);

@@ -98,3 +98,42 @@ TEST(DisplayIdentity, TwinsAreToldApartByTheLaterOnesConnector)
     // Other displays listed before do not change a key.
     EXPECT_EQ(TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {second.id, 7}).id, first.id);
 }
+
+TEST(DisplayIdentity, DescribedOutputsAreKeyedByMakeModelAndSerialElseOutputName)
+{
+    struct Case
+    {
+        const char *make, *model, *serial, *name, *key;
+    } cases[] = {
+        {"Dell Inc.", "DELL U2415", "", "DP-1", "described:Dell Inc.:DELL U2415:DP-1"},
+        {"Dell Inc.", "DELL U2415", "7MT0186B", "DP-1", "described:Dell Inc.:DELL U2415:7MT0186B"},
+        // Colons inside a word cannot make two monitors one key.
+        {"A:B", "C", "", "D", "described:A%3AB:C:D"},
+        {"A", "B:C", "", "D", "described:A:B%3AC:D"},
+        {"headless", "headless", "", "HEADLESS-1", "described:headless:headless:HEADLESS-1"},
+    };
+    for (const Case &c : cases) {
+        const TXDisplayIdentity identity = TXDisplayIdentityMakeFromDescription(
+            QString::fromUtf8(c.make), QString::fromUtf8(c.model), QString::fromUtf8(c.serial),
+            QString::fromUtf8(c.name), {});
+        EXPECT_EQ(identity.key, QString::fromUtf8(c.key));
+        EXPECT_EQ(identity.id, fnv1a(c.key));
+        EXPECT_EQ(identity.uuid.version(), QUuid::Sha1);
+    }
+
+    // A monitor with a serial keeps its identity on another output; one without keeps it per output.
+    const auto serialOn = [](const char *name) {
+        return TXDisplayIdentityMakeFromDescription(QStringLiteral("M"), QStringLiteral("X"), QStringLiteral("42"),
+                                                    QString::fromUtf8(name), {});
+    };
+    EXPECT_EQ(serialOn("DP-1").id, serialOn("HDMI-A-1").id);
+    EXPECT_EQ(serialOn("DP-1").uuid, serialOn("HDMI-A-1").uuid);
+
+    // Twins with the same serial (firmware that writes none) are told apart by output name.
+    const TXDisplayIdentity first = serialOn("DP-1");
+    const TXDisplayIdentity second = TXDisplayIdentityMakeFromDescription(
+        QStringLiteral("M"), QStringLiteral("X"), QStringLiteral("42"), QStringLiteral("DP-2"), {first.id});
+    EXPECT_EQ(second.key, QStringLiteral("described:M:X:42/DP-2"));
+    EXPECT_NE(second.id, first.id);
+    EXPECT_NE(second.uuid, first.uuid);
+}
