@@ -208,6 +208,9 @@ bool isWaylandSession()
 
 int main(int argc, char **argv)
 {
+    // Our log lines go to whatever standard error we were given; a reader that went away (the
+    // launcher's caller, a closed terminal) must not end the program and leave the displays changed.
+    std::signal(SIGPIPE, SIG_IGN);
     if (asksFor(argc, argv, {"--help", "-h"})) {
         std::fputs(kUsage, stdout);
         return 0;
