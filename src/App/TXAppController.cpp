@@ -12,6 +12,8 @@
 #include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXStatusItem.h"
+#include "Preferences/QVAboutBoxController.h"
+#include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
@@ -80,8 +82,16 @@ TXAppController::~TXAppController()
 
 void TXAppController::applicationDidFinishLaunching()
 {
+    QVSetAboutBoxBackgroundColor(QColor::fromRgbF(0.81f, 0.81f, 0.84f, 1.0f));
     _warnAboutConflictingApplication();
     _buildStatusMenu();
+    QString updaterError;
+    if (!QVWebStoreUpdateManager::sharedUpdateManager().startUpdater(&updaterError)) {
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
+                          QVLocalizedStringFromTable("The updater failed to start.", "QVWebStoreUpdate"));
+        alert.setInformativeText(updaterError);
+        alert.exec();
+    }
     initDefaults();
     _reportDamagedSettings();
     screenManager().restoreProfilesLeftByAnEarlierRun();
@@ -250,8 +260,18 @@ void TXAppController::_buildStatusMenu()
     _statusMenu->addSeparator();
     _preferenceStatusMenuItem = _statusMenu->addAction(QVLocalizedString("Preferences…"));
     connect(_preferenceStatusMenuItem, &QAction::triggered, this, [this] { openPreferences(); });
+    _checkForUpdatesStatusMenuItem = QVCheckForUpdatesMenuItem(_statusMenu.get());
+    _statusMenu->addAction(_checkForUpdatesStatusMenuItem);
+    _aboutStatusMenuItem = _statusMenu->addAction(QVLocalizedString("About Tenebrix Pro"));
+    connect(_aboutStatusMenuItem, &QAction::triggered, this, [this] { openAboutBox(); });
     QAction *quit = _statusMenu->addAction(QVLocalizedString("Quit Tenebrix Pro"));
     connect(quit, &QAction::triggered, this, [this] { emit quitRequested(); });
+}
+
+void TXAppController::openAboutBox()
+{
+    QVAboutBoxController *about = QVShowAboutBox();
+    TXAppModeShowWindow(about->window());
 }
 
 // --- The global switch -----------------------------------------------------------------------

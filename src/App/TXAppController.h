@@ -60,6 +60,8 @@ public:
     // Once per run: no effect has any transform, so nothing would show.
     void warnIfNoEffects();
 
+    void openAboutBox();
+
     // The global switch.
     bool effectActive() const;
     void setEffectActive(bool active, bool saveState);
@@ -110,6 +112,8 @@ public:
     QMenu *statusMenu() const { return _statusMenu.get(); }
     QAction *statusActivateItem() const { return _statusActivateItem; }
     QAction *preferenceStatusMenuItem() const { return _preferenceStatusMenuItem; }
+    QAction *aboutStatusMenuItem() const { return _aboutStatusMenuItem; }
+    QAction *checkForUpdatesStatusMenuItem() const { return _checkForUpdatesStatusMenuItem; }
     bool hasStatusItem() const { return _statusItem != nullptr; }
     bool hasContinuousApplyTimer() const { return _continuousApplyTimer != nullptr; }
     bool isRepeatingHotKey() const { return _hotKeySelector.has_value(); }
@@ -140,6 +144,8 @@ private:
     std::unique_ptr<QMenu> _statusMenu;
     QAction *_statusActivateItem = nullptr;
     QAction *_statusEffectListSeparator = nullptr;
+    QAction *_aboutStatusMenuItem = nullptr;
+    QAction *_checkForUpdatesStatusMenuItem = nullptr;
     std::unique_ptr<TXEffectListMenuManager> _statusMenuScreenOptionManager;
     std::unique_ptr<TXStatusItem> _statusItem;
     std::shared_ptr<TXEffectTimer> _trayCheckTimer;

@@ -11,6 +11,7 @@
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
+#include "Preferences/QVAboutBoxController.h"
 #include "ProfileManagerDoubles.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenManager.h"
@@ -635,4 +636,22 @@ TEST_F(AppController, OpenedDocumentsBecomeNewEffectsThatAreOn)
     EXPECT_FALSE(m_controller->openFile(text, &error));
     EXPECT_NE(error.indexOf(QStringLiteral("not an effect document")), -1) << error.toStdString();
     EXPECT_EQ(library().groups().size(), 2u);
+}
+
+TEST_F(AppController, TheTrayMenuOpensTheAboutBoxAndOffersAnUpdateCheck)
+{
+    launch();
+    ASSERT_NE(m_controller->aboutStatusMenuItem(), nullptr);
+    ASSERT_NE(m_controller->checkForUpdatesStatusMenuItem(), nullptr);
+    const QList<QAction *> items = m_controller->statusMenu()->actions();
+    const qsizetype preferences = items.indexOf(m_controller->preferenceStatusMenuItem());
+    ASSERT_GE(preferences, 0);
+    EXPECT_EQ(items.value(preferences + 1), m_controller->checkForUpdatesStatusMenuItem());
+    EXPECT_GE(items.indexOf(m_controller->aboutStatusMenuItem()), 0);
+    EXPECT_EQ(m_controller->checkForUpdatesStatusMenuItem()->text(), QStringLiteral("Check for Updates\u2026"));
+
+    m_controller->aboutStatusMenuItem()->trigger();
+    QWidget *window = QVShowAboutBox()->window();
+    EXPECT_TRUE(window->isVisible());
+    window->close();
 }

@@ -16,6 +16,13 @@
     </message>
 </context>
 <context>
+    <name>QVWebStoreUpdate</name>
+    <message>
+        <source>You will get only stable updates after this change. If you must downgrade to the previous stable release, download and reinstall the application from the website.</source>
+        <translation>You will get only stable updates after this change. If you must go back to the previous stable release, download its package from the website and install it.</translation>
+    </message>
+</context>
+<context>
     <name>Localizable</name>
     <message>
         <source>You can enable Location Services in System Preferences in the Security and Privacy pane.</source>

@@ -1,0 +1,158 @@
+#include "FeedServer.h"
+
+#include "Updates/QVUpdateChecker.h"
+#include "Updates/QVUpdateFeed.h"
+#include "Updates/QVVersionComparator.h"
+
+#include <QFile>
+
+namespace {
+
+TEST(VersionComparator, OrdersVersionsAsPeopleReadThem)
+{
+    const struct
+    {
+        const char *older;
+        const char *newer;
+    } cases[] = {
+        {"1.9", "1.10"},       {"1.0", "1.0.1"},     {"1.0b1", "1.0"},     {"1.0a2", "1.0b1"},
+        {"1.0-rc1", "1.0"},    {"1.0b9", "1.0b10"},  {"2", "10"},          {"0.9.9", "1.0"},
+        {"1.2.3", "1.2.10"},   {"99999999999999999999", "100000000000000000000"},
+    };
+    for (const auto &c : cases) {
+        const QString older = QString::fromLatin1(c.older);
+        const QString newer = QString::fromLatin1(c.newer);
+        EXPECT_LT(QVCompareVersions(older, newer), 0) << c.older << " < " << c.newer;
+        EXPECT_GT(QVCompareVersions(newer, older), 0) << c.newer << " > " << c.older;
+    }
+    for (const char *same : {"1.0", "1.0.0", "01.0", "1.0 "})
+        EXPECT_EQ(QVCompareVersions(QStringLiteral("1.0"), QString::fromLatin1(same)), 0) << same;
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(FEED_FIXTURES "/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(UpdateFeed, ReadsEveryReleaseAndPicksTheNewest)
+{
+    QString error;
+    const auto items = QVUpdateFeed::parse(fixture("newer.xml"), &error);
+    ASSERT_TRUE(items) << error.toStdString();
+    ASSERT_EQ(items->size(), 2);
+    const auto newest = QVUpdateFeed::newest(*items);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->shortVersion, QStringLiteral("1.10"));
+    EXPECT_EQ(newest->version, QStringLiteral("1100"));
+    EXPECT_EQ(newest->downloadURL, QUrl(QStringLiteral("https://tenebrix.org/download/1.10")));
+    EXPECT_EQ(newest->notesURL, QUrl(QStringLiteral("https://tenebrix.org/notes/1.10.html")));
+    EXPECT_TRUE(newest->notes.startsWith(QStringLiteral("<h2>Dimmer nights</h2>")));
+    EXPECT_EQ(newest->publicationDate, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_TRUE(QVUpdateFeed::isNewer(*newest, QStringLiteral("1.9.5"), QStringLiteral("1")));
+    EXPECT_FALSE(QVUpdateFeed::isNewer(*newest, QStringLiteral("1.10"), QStringLiteral("1100")));
+    EXPECT_FALSE(QVUpdateFeed::isNewer(*newest, QStringLiteral("2.0"), QStringLiteral("1")));
+}
+
+TEST(UpdateFeed, VersionsOnTheEnclosureCount)
+{
+    QString error;
+    const auto items = QVUpdateFeed::parse(fixture("same.xml"), &error);
+    ASSERT_TRUE(items) << error.toStdString();
+    EXPECT_EQ(items->front().shortVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(items->front().version, QStringLiteral("1"));
+    EXPECT_FALSE(QVUpdateFeed::isNewer(items->front(), QStringLiteral("1.0.0"), QStringLiteral("1")));
+}
+
+TEST(UpdateFeed, BadFeedsAreRefusedWithAReason)
+{
+    const struct
+    {
+        QByteArray data;
+        const char *reason;
+    } cases[] = {
+        {fixture("malformed.xml"), "not valid XML"},
+        {fixture("page.xml"), "not an RSS feed"},
+        {"", "not"},
+        {"{\"version\": \"2.0\"}", "not valid XML"},
+        {"<rss><channel><item><title>no version</title></item></channel></rss>", "no release with a version"},
+        {fixture("script-link.xml"), "not a web address"},
+        {"<rss><item><sparkle:version xmlns:sparkle='x'>2</sparkle:version></item></rss>", "with a channel"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(QVUpdateFeed::parse(c.data, &error)) << c.data.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+    }
+}
+
+class UpdateCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(FeedServer::shared().running()) << "the test feed server did not start"; }
+    static QVUpdateCheckResult check(const QUrl &url, int timeoutMs = 20000)
+    {
+        return QVUpdateChecker::checkNow(url, QStringLiteral("1.0.0"), QStringLiteral("1"), timeoutMs);
+    }
+    FeedServer &server = FeedServer::shared();
+};
+
+TEST_F(UpdateCheckerTest, ANewerReleaseOnTheFeedIsFound)
+{
+    TrustedCA ca(server.caFile());
+    for (const char *path : {"/newer.xml", "/redirect-https"}) {
+        const QVUpdateCheckResult result = check(server.url(QString::fromLatin1(path)));
+        ASSERT_TRUE(result.ok) << path << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.newer);
+        EXPECT_EQ(result.latest->displayVersion(), QStringLiteral("1.10"));
+    }
+    const QVUpdateCheckResult same = check(server.url(QStringLiteral("/same.xml")));
+    ASSERT_TRUE(same.ok) << same.error.toStdString();
+    EXPECT_FALSE(same.newer);
+}
+
+TEST_F(UpdateCheckerTest, EveryBadAnswerEndsAsAClearFailure)
+{
+    TrustedCA ca(server.caFile());
+    const struct
+    {
+        QUrl url;
+        const char *reason;
+    } cases[] = {
+        {server.url(QStringLiteral("/redirect-http")), "which is not HTTPS"},
+        {server.url(QStringLiteral("/huge")), "larger than"},
+        {server.url(QStringLiteral("/huge-declared")), "larger than"},
+        {server.url(QStringLiteral("/malformed.xml")), "not valid XML"},
+        {server.url(QStringLiteral("/page.xml")), "not an RSS feed"},
+        {server.url(QStringLiteral("/missing.xml")), "answered HTTP 404 (Not Found)"},
+        {server.url(QStringLiteral("/server-error")), "answered HTTP 500"},
+        {server.url(QStringLiteral("/redirect-loop")), "redirects too many times"},
+        // The certificate names 127.0.0.1, not localhost.
+        {server.url(QStringLiteral("/newer.xml"), QStringLiteral("localhost")), "cannot read the update feed"},
+        {QUrl(QStringLiteral("http://127.0.0.1:1/newer.xml")), "not HTTPS"},
+        {QUrl(QStringLiteral("file:///etc/passwd")), "not a web address"},
+    };
+    for (const auto &c : cases) {
+        const QVUpdateCheckResult result = check(c.url);
+        EXPECT_FALSE(result.ok) << c.url.toString().toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.reason))) << result.error.toStdString();
+    }
+}
+
+TEST_F(UpdateCheckerTest, ACertificateFromAnotherAuthorityIsRefused)
+{
+    TrustedCA other(server.otherCAFile());
+    const QVUpdateCheckResult result = check(server.url(QStringLiteral("/newer.xml")));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("cannot read the update feed"))) << result.error.toStdString();
+}
+
+TEST_F(UpdateCheckerTest, AServerThatDoesNotAnswerTimesOut)
+{
+    TrustedCA ca(server.caFile());
+    const QVUpdateCheckResult result = check(server.url(QStringLiteral("/slow")), 500);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("did not answer within 0.5 seconds"))) << result.error.toStdString();
+}
+
+} // namespace
