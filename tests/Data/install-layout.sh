@@ -12,6 +12,11 @@ expected=(
   bin/tenebrix-pro
   bin/tenebrixctl
   bin/tenebrix-profile-applicator
+  bin/tenebrix-launcher
+  share/man/man1/tenebrix-pro.1.gz
+  share/man/man1/tenebrixctl.1.gz
+  share/tenebrix/autostart/org.tenebrix.Tenebrix.Launcher.desktop
+  share/doc/tenebrix-pro/copyright
   share/applications/org.tenebrix.Tenebrix.Pro.desktop
   share/mime/packages/org.tenebrix.Tenebrix.Pro.xml
   share/icons/hicolor/scalable/apps/org.tenebrix.Tenebrix.Pro.svg
@@ -20,10 +25,17 @@ expected=(
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || { echo "install-layout: $file is missing" >&2; exit 1; }
 done
-for program in tenebrix-pro tenebrixctl tenebrix-profile-applicator; do
+for program in tenebrix-pro tenebrixctl tenebrix-profile-applicator tenebrix-launcher; do
   [ -x "$root/bin/$program" ] || { echo "install-layout: bin/$program is not executable" >&2; exit 1; }
 done
 service=$root/share/dbus-1/services/org.tenebrix.Tenebrix.ProfileApplicator.bypass.service
 grep -qx 'Exec=/opt/tenebrix/bin/tenebrix-profile-applicator' "$service" ||
   { echo "install-layout: the service starts the wrong program:" >&2; cat "$service" >&2; exit 1; }
+# The launcher entry for administrators starts the installed launcher and is switched on nowhere.
+launcher=$root/share/tenebrix/autostart/org.tenebrix.Tenebrix.Launcher.desktop
+grep -qx 'Exec=/opt/tenebrix/bin/tenebrix-launcher' "$launcher" ||
+  { echo "install-layout: the autostart entry starts the wrong program:" >&2; cat "$launcher" >&2; exit 1; }
+if [ -e "$stage/etc" ] || find "$root" -path '*/autostart/*' -not -path "$root/share/tenebrix/*" | grep -q .; then
+  echo "install-layout: an autostart entry is installed where a session would read it" >&2; exit 1
+fi
 echo "install-layout: ${#expected[@]} files in place"
