@@ -10,9 +10,12 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKey.h"
+#include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXImage.h"
 #include "Menus/TXScreenOptionMenuManager.h"
+#include "Preferences/QVAboutBoxController.h"
+#include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXEffectCellView.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
 #include "Screens/TXScreenManager.h"
@@ -330,6 +333,15 @@ void TXPreferencesController::_buildMenus()
     QMenu *application = bar->addMenu(QVLocalizedString("&Tenebrix Pro"));
     _preferenceMenuItem = application->addAction(QVLocalizedString("Preferences…"), this, [this] { showWindow(); });
     _preferenceMenuItem->setShortcut(QKeySequence::Preferences);
+    application->addAction(QVCheckForUpdatesMenuItem(application));
+    application->addAction(QVLocalizedString("Software Update…"), this, [this] {
+        auto *sheet = new TXUpdatePreferencesController(_window);
+        connect(sheet->window(), &QDialog::finished, sheet, &QObject::deleteLater);
+        sheet->window()->open();
+    });
+    application->addAction(QVLocalizedString("About Tenebrix Pro"), this, [] {
+        TXAppModeShowWindow(QVShowAboutBox()->window());
+    });
     application->addAction(QVLocalizedString("Hot Keys…"), this, [this] { setupHotKeys(); });
     application->addSeparator();
     QAction *quit = application->addAction(QVLocalizedString("Quit Tenebrix Pro"), this, [this] {
