@@ -136,9 +136,20 @@ bool setEnabled(bool enabled, const QString &launcherPath, QString *error)
 
 } // namespace
 
+namespace {
+QString g_launcherPathForTesting;
+}
+
 QString TXLoginItemLauncherPath()
 {
+    if (!g_launcherPathForTesting.isEmpty())
+        return g_launcherPathForTesting;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tenebrix-launcher");
+}
+
+void TXLoginItemSetLauncherPathForTesting(const QString &path)
+{
+    g_launcherPathForTesting = path;
 }
 
 QString TXLoginItemUserEntryPath()

@@ -9,6 +9,8 @@ inline constexpr const char *TXLauncherIdentifier = "org.tenebrix.Tenebrix.Launc
 
 // The installed launcher next to the running program.
 QString TXLoginItemLauncherPath();
+// Tests point at a launcher of their own; empty goes back to the one next to the program.
+void TXLoginItemSetLauncherPathForTesting(const QString &path);
 // The user's own entry: $XDG_CONFIG_HOME/autostart/org.tenebrix.Tenebrix.Launcher.desktop.
 QString TXLoginItemUserEntryPath();
 

@@ -10,6 +10,7 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKey.h"
+#include "LoginItem/TXLoginItem.h"
 #include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXImage.h"
@@ -282,6 +283,9 @@ void TXPreferencesController::windowDidLoad()
     connect(_ui->showInMenuBarButton, &QRadioButton::clicked, this,
             [this] { changeShowStatusItem(_ui->showInMenuBarButton); });
     connect(_ui->hotKeysButton, &QPushButton::clicked, this, [this] { setupHotKeys(); });
+    connect(_ui->openAtLoginCheckbox, &QCheckBox::clicked, this, [this] { openAtLoginDidChange(); });
+    connect(_ui->automaticUpdatesButton, &QPushButton::clicked, this, [this] { setupAutomaticUpdates(); });
+    _ui->automaticUpdatesButton->setVisible(true);
     // The presence buttons' texts speak of another desktop in their keys; the string table words them.
     _ui->showInDockButton->setText(QVLocalizedString("Show in Dock"));
     _ui->showInMenuBarButton->setText(QVLocalizedString("Show in menu bar"));
@@ -334,11 +338,7 @@ void TXPreferencesController::_buildMenus()
     _preferenceMenuItem = application->addAction(QVLocalizedString("Preferences…"), this, [this] { showWindow(); });
     _preferenceMenuItem->setShortcut(QKeySequence::Preferences);
     application->addAction(QVCheckForUpdatesMenuItem(application));
-    application->addAction(QVLocalizedString("Software Update…"), this, [this] {
-        auto *sheet = new TXUpdatePreferencesController(_window);
-        connect(sheet->window(), &QDialog::finished, sheet, &QObject::deleteLater);
-        sheet->window()->open();
-    });
+    application->addAction(QVLocalizedString("Software Update…"), this, [this] { setupAutomaticUpdates(); });
     application->addAction(QVLocalizedString("About Tenebrix Pro"), this, [] {
         TXAppModeShowWindow(QVShowAboutBox()->window());
     });
@@ -487,6 +487,34 @@ void TXPreferencesController::changeShowStatusItem(QObject *sender)
         defaults().setInteger(kShowStatusItem, 1);
     _window->raise();
     _window->activateWindow();
+}
+
+void TXPreferencesController::openAtLoginDidChange()
+{
+    const bool enabled = _ui->openAtLoginCheckbox->isChecked();
+    TXLoginItemSetEnabled(enabled);
+    // What the autostart folder holds now, whether or not the change went through.
+    _ui->openAtLoginCheckbox->setChecked(TXLoginItemIsEnabled());
+    if (enabled && !TXAppIsInApplicationsFolder()) {
+        _showAlert(QVLocalizedString("Launch at login is more reliable when Tenebrix Pro is located in the Applications "
+                                     "folder."),
+                   QVLocalizedString("If the app is not launching at next login, try moving it to the Applications "
+                                     "folder."));
+    }
+}
+
+void TXPreferencesController::setupAutomaticUpdates()
+{
+    TXPreferencesWindow *parent = window();
+    if (_updateSheet) {
+        _updateSheet->window()->raise();
+        return;
+    }
+    // A new sheet for each opening, kept until it ends.
+    auto *sheet = new TXUpdatePreferencesController(parent);
+    _updateSheet = sheet;
+    connect(sheet->window(), &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->window()->open();
 }
 
 void TXPreferencesController::setupHotKeys()
@@ -844,6 +872,7 @@ void TXPreferencesController::updateUserDefaults()
     _ui->applyToColorProfile->setChecked(defaults().boolForKey(kApplyToColorProfile));
     _ui->deactivateForScreenSaver->setChecked(defaults().boolForKey(kDeactivateForScreenSaver));
     _ui->showHotKeyOverlay->setChecked(defaults().boolForKey(kShowHotKeyOverlay));
+    _ui->openAtLoginCheckbox->setChecked(TXLoginItemIsEnabled());
     const qint64 presence = defaults().integerForKey(kShowStatusItem);
     // Radio buttons in one group refuse to be all off; neither is on for an unknown value.
     for (QRadioButton *button : {_ui->showInDockButton, _ui->showInMenuBarButton})

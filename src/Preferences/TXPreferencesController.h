@@ -2,6 +2,7 @@
 
 #include "Foundation/QVClock.h"
 #include "Foundation/QVPlistValue.h"
+#include "Preferences/QVWebStoreUpdateManager.h"
 
 #include <QMainWindow>
 #include <QObject>
@@ -72,8 +73,11 @@ public:
     void changeApplyToColorProfile();
     void doneApplyingColorProfile();
     void changeShowStatusItem(QObject *sender);
+    void openAtLoginDidChange();
     void setupHotKeys();
     TXHotKeyPreferencesController *hotKeyPreferences() const;
+    void setupAutomaticUpdates();
+    TXUpdatePreferencesController *updatePreferences() const { return _updateSheet; }
 
     // The edited effect.
     void changeInvert();
@@ -161,6 +165,7 @@ private:
     int _clickedRow = -1;
     QVClock::TimerId _colorProfileTimer = 0;
     QPointer<TXHotKeyPreferencesController> _hotKeySheet;
+    QPointer<TXUpdatePreferencesController> _updateSheet;
     QPointer<QFileDialog> _panel;
     QPointer<QMessageBox> _alert;
     std::shared_ptr<TXEffectGroup> _groupToSave;

@@ -7,12 +7,15 @@
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVCalendar.h"
+#include "Foundation/QVLocalization.h"
 #include "HotKeys/GKHotKey.h"
+#include "LoginItem/TXLoginItem.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "Preferences/GKHotKeyTextField.h"
 #include "Preferences/TXCurvePreview.h"
 #include "Preferences/TXEffectCellView.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
+#include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "ProfileManagerDoubles.h"
@@ -447,6 +450,69 @@ TEST_F(PreferencesWindow, GlobalOptionsWriteTheSettings)
     m_defaults->setInteger("ShowStatusItem", 7);
     EXPECT_FALSE(ui().showInDockButton->isChecked());
     EXPECT_FALSE(ui().showInMenuBarButton->isChecked());
+}
+
+// The check box shows what the autostart folder holds; the test program is no installed one, so
+// switching on also says where launch at login works best.
+TEST_F(PreferencesWindow, OpenAtLoginWritesTheAutostartEntryAndShowsWhatItHolds)
+{
+    const QString launcher = writeFile(QStringLiteral("tenebrix-launcher"), "#!/bin/sh\n");
+    QFile::setPermissions(launcher, QFile::permissions(launcher) | QFileDevice::ExeOwner);
+    TXLoginItemSetLauncherPathForTesting(launcher);
+    struct Restore
+    {
+        ~Restore()
+        {
+            TXLoginItemSetLauncherPathForTesting({});
+            QFile::remove(TXLoginItemUserEntryPath());
+        }
+    } restore;
+    open();
+    EXPECT_FALSE(ui().openAtLoginCheckbox->isChecked());
+
+    clickBox(ui().openAtLoginCheckbox);
+    EXPECT_TRUE(QFile::exists(TXLoginItemUserEntryPath()));
+    EXPECT_TRUE(ui().openAtLoginCheckbox->isChecked());
+    ASSERT_TRUE(m_controller->alert());
+    EXPECT_TRUE(m_controller->alert()->isVisible());
+    EXPECT_EQ(m_controller->alert()->text(),
+              QVLocalizedString("Launch at login is more reliable when Tenebrix Pro is located in the Applications folder."));
+    EXPECT_FALSE(m_controller->alert()->text().contains(QStringLiteral("Applications folder")));
+    m_controller->alert()->close();
+    QApplication::processEvents();
+
+    clickBox(ui().openAtLoginCheckbox);
+    EXPECT_FALSE(QFile::exists(TXLoginItemUserEntryPath()));
+    EXPECT_FALSE(ui().openAtLoginCheckbox->isChecked());
+    EXPECT_FALSE(m_controller->alert() && m_controller->alert()->isVisible()) << "switching off says nothing";
+
+    // A change the autostart folder refuses leaves the box as it was.
+    TXLoginItemSetLauncherPathForTesting(m_dir.path() + QStringLiteral("/nowhere/tenebrix-launcher"));
+    clickBox(ui().openAtLoginCheckbox);
+    EXPECT_FALSE(ui().openAtLoginCheckbox->isChecked());
+    EXPECT_FALSE(QFile::exists(TXLoginItemUserEntryPath()));
+
+    // Switched on elsewhere (tenebrixctl login on): the next refresh shows it.
+    ASSERT_TRUE(TXLoginItemSetEnabled(true, launcher));
+    m_defaults->setBool("ContinuouslyApply", !m_defaults->boolForKey("ContinuouslyApply"));
+    EXPECT_TRUE(ui().openAtLoginCheckbox->isChecked());
+}
+
+TEST_F(PreferencesWindow, TheUpdatesButtonOpensTheUpdateSheetOnce)
+{
+    open();
+    ASSERT_TRUE(ui().automaticUpdatesButton->isVisible());
+    ui().automaticUpdatesButton->click();
+    ASSERT_TRUE(m_controller->updatePreferences());
+    QDialog *sheet = m_controller->updatePreferences()->window();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), m_controller->window());
+    ui().automaticUpdatesButton->click();
+    EXPECT_EQ(m_controller->updatePreferences()->window(), sheet) << "one sheet at a time";
+    m_controller->updatePreferences()->doneDismiss();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(m_controller->updatePreferences());
 }
 
 TEST_F(PreferencesWindow, ColorProfileCheckboxRestsForTwoAndAHalfSeconds)
