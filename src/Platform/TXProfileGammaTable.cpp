@@ -1,6 +1,7 @@
 #include "Platform/TXProfileGammaTable.h"
 
 #include "ScreenGamma/QVColorProfile.h"
+#include "ScreenGamma/QVColorProfileLayout.h"
 #include "ScreenGamma/QVColorProfileTags.h"
 
 #include <lcms2.h>
@@ -9,8 +10,12 @@
 
 bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table, std::uint32_t sampleCount)
 {
-    if (iccData.isEmpty())
+    // lcms2 alone would take a profile cut short and give it the identity.
+    QString error;
+    if (!QVColorProfileCheckLayout(iccData, &error)) {
+        qWarning("Display profile cannot be used: %s", qPrintable(error));
         return false;
+    }
     cmsHPROFILE profile = cmsOpenProfileFromMem(iccData.constData(), static_cast<cmsUInt32Number>(iccData.size()));
     if (!profile)
         return false;

@@ -7,7 +7,7 @@
 // The table an ICC display profile asks the display to use: its "vcgt" calibration curves sampled
 // at sampleCount points, or the identity when the profile has none. For a profile of ours, whose
 // "vcgt" is the effect, the display's own base table that it keeps ("TX^b", at its own length; the
-// identity when that is unreadable). False when the data is not a profile lcms2 can open (the
-// table is then left alone).
+// identity when that is unreadable). False when the data is not a whole profile lcms2 can open
+// (the table is then left alone).
 bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table,
                                  std::uint32_t sampleCount = QVGammaTable::MaxSamples);

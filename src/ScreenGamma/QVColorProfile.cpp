@@ -1,5 +1,7 @@
 #include "ScreenGamma/QVColorProfile.h"
 
+#include "Foundation/QVRegularFile.h"
+#include "ScreenGamma/QVColorProfileLayout.h"
 #include "ScreenGamma/QVColorProfileTags.h"
 
 #include <QCryptographicHash>
@@ -64,17 +66,13 @@ QVColorProfile::~QVColorProfile()
 std::unique_ptr<QVColorProfile> QVColorProfile::createWithData(const QByteArray &data, const QUrl &fileURL,
                                                                QString *error)
 {
-    // The header alone is 128 bytes, the tag count 4 more.
-    if (data.size() < 132) {
-        if (error)
-            *error = QStringLiteral("too short for an ICC profile (%1 bytes)").arg(data.size());
-        return nullptr;
-    }
     if (data.size() > qsizetype(std::numeric_limits<cmsUInt32Number>::max())) {
         if (error)
             *error = QStringLiteral("too large for an ICC profile");
         return nullptr;
     }
+    if (!QVColorProfileCheckLayout(data, error))
+        return nullptr;
     cmsHPROFILE handle = cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size()));
     if (!handle) {
         if (error)
@@ -86,19 +84,11 @@ std::unique_ptr<QVColorProfile> QVColorProfile::createWithData(const QByteArray 
 
 std::unique_ptr<QVColorProfile> QVColorProfile::createWithContentsOfFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    // Bounded, and never a FIFO or device: the path may be anything a user or a program passed.
+    const std::optional<QByteArray> data = QVReadRegularFile(path, MaxFileSize, error);
+    if (!data)
         return nullptr;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return nullptr;
-    }
-    return createWithData(data, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), error);
+    return createWithData(*data, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), error);
 }
 
 std::unique_ptr<QVColorProfile> QVColorProfile::createDisplaySRGB()

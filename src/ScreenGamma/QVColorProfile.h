@@ -30,7 +30,10 @@ public:
     QVColorProfile(const QVColorProfile &) = delete;
     QVColorProfile &operator=(const QVColorProfile &) = delete;
 
-    // None when the bytes are not a profile lcms2 can read; *error then says why.
+    // Display profiles are kilobytes, printer profiles with large tables some megabytes.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+    // None when the bytes are not a whole ICC profile lcms2 can read; *error then says why.
     static std::unique_ptr<QVColorProfile> createWithData(const QByteArray &data, const QUrl &fileURL = {},
                                                           QString *error = nullptr);
     static std::unique_ptr<QVColorProfile> createWithContentsOfFile(const QString &path,

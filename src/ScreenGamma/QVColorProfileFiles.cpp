@@ -18,14 +18,6 @@ namespace {
 constexpr auto kBundleName = "Tenebrix Pro";
 constexpr auto kBundleIdentifier = "org.tenebrix.Tenebrix.Pro";
 
-QString cacheHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (xdg.isEmpty() || QDir::isRelativePath(xdg))
-        return QDir::homePath() + QStringLiteral("/.cache");
-    return xdg;
-}
-
 // Writes run one at a time, in the order they were asked for, so that the file of a display
 // always ends up holding the latest profile even when writes overlap.
 QThreadPool &writePool()
@@ -46,7 +38,17 @@ QThreadPool &writePool()
 
 QString QVColorProfilesFolderPath()
 {
-    return cacheHome() + QLatin1Char('/') + QLatin1String(kBundleIdentifier) + QStringLiteral("/Color Profiles");
+    return QVColorProfilesFolderPathForEnvironment(qEnvironmentVariable("XDG_CACHE_HOME"), qEnvironmentVariable("HOME"));
+}
+
+QString QVColorProfilesFolderPathForEnvironment(const QString &xdgCacheHome, const QString &home)
+{
+    QString cacheHome = xdgCacheHome;
+    if (cacheHome.isEmpty() || QDir::isRelativePath(cacheHome)) {
+        // As QDir::homePath() has it: the root folder when HOME is unset.
+        cacheHome = QDir::cleanPath(home.isEmpty() ? QDir::rootPath() : home) + QStringLiteral("/.cache");
+    }
+    return cacheHome + QLatin1Char('/') + QLatin1String(kBundleIdentifier) + QStringLiteral("/Color Profiles");
 }
 
 QString QVColorProfilePathForDisplay(TXDisplayID display)

@@ -29,5 +29,7 @@ bool QVColorProfileApply(const std::optional<QUrl> &url, TXDisplayID display);
 
 // $XDG_CACHE_HOME/org.tenebrix.Tenebrix.Pro/Color Profiles (~/.cache when unset or relative).
 QString QVColorProfilesFolderPath();
+// The same for another process's environment (values of XDG_CACHE_HOME and HOME, empty when unset).
+QString QVColorProfilesFolderPathForEnvironment(const QString &xdgCacheHome, const QString &home);
 // "<folder>/Tenebrix Pro Profile <id in lower-case hex>.icc"
 QString QVColorProfilePathForDisplay(TXDisplayID display);

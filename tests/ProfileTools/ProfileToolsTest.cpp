@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <sys/stat.h>
 
 // Last: Xlib's macros clash with the headers above.
 #include <X11/Xlib.h>
@@ -205,10 +206,30 @@ TEST_F(ProfileToolsTest, TenebrixctlShowsProfilesAsJsonThatReadsBackExactly)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     junk.write(good.read(100));
     junk.close();
-    for (const QString &bad : {junk.fileName(), m_dir.filePath(QStringLiteral("missing.icc"))}) {
-        const ProcessResult refused = run(QStringLiteral(TENEBRIXCTL_PATH), {QStringLiteral("profile"), QStringLiteral("show"), bad});
-        EXPECT_EQ(refused.exitCode, 1);
+    // Cut short after the tag table: lcms2 alone would read it as a profile without tags.
+    QFile cut(m_dir.filePath(QStringLiteral("cut.icc")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    good.seek(0);
+    cut.write(good.read(300));
+    cut.close();
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.icc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        const char *says;
+    } refusals[] = {
+        {junk.fileName(), "too short"},
+        {cut.fileName(), "cut short"},
+        {m_dir.filePath(QStringLiteral("missing.icc")), "No such file"},
+        {pipe, "it is a pipe"},
+        {QStringLiteral("/dev/zero"), "it is a device"},
+    };
+    for (const auto &bad : refusals) {
+        const ProcessResult refused = run(QStringLiteral(TENEBRIXCTL_PATH), {QStringLiteral("profile"), QStringLiteral("show"), bad.path});
+        EXPECT_EQ(refused.exitCode, 1) << bad.path.toStdString();
         EXPECT_TRUE(refused.err.contains("is not a readable ICC profile")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(bad.says)) << refused.err.toStdString();
         EXPECT_TRUE(refused.out.isEmpty());
     }
 }

@@ -11,11 +11,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -615,6 +617,74 @@ TEST_F(ColorProfileTest, ApplySetsOrRemovesTheCustomProfile)
 }
 
 // --- Damaged input ----------------------------------------------------------------------------
+
+QByteArray withBE32(QByteArray bytes, qsizetype at, std::uint32_t value)
+{
+    bytes.replace(at, 4, be32(value));
+    return bytes;
+}
+
+// lcms2 by itself takes a profile cut short and reads it as one without tags, so that a damaged
+// file would pass for a display without calibration: every such profile is refused, saying why.
+TEST_F(ColorProfileTest, CutOrInconsistentProfilesAreRefusedWithTheReason)
+{
+    const QByteArray good = taggedProfile()->copyData().value();
+    ASSERT_GT(good.size(), 1000);
+    const auto size = std::uint32_t(good.size());
+    const std::uint32_t tags = qFromBigEndian<std::uint32_t>(good.constData() + 128);
+    const qsizetype firstTag = 132;
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"cut to 300 bytes", good.left(300), "cut short: its header gives"},
+        {"cut by one byte", good.chopped(1), "cut short"},
+        {"header size too small", withBE32(good, 0, 100), "impossible size"},
+        {"tag table past the end", withBE32(good, 128, 100000), "tag table (100000 tags) runs past the end"},
+        {"tag past the end", withBE32(good, firstTag + 4, size - 4), "lies outside the profile"},
+        {"tag size past the end", withBE32(good, firstTag + 8, size), "lies outside the profile"},
+        {"tag size overflowing", withBE32(withBE32(good, firstTag + 4, 0xfffffff0u), firstTag + 8, 0x20),
+         "lies outside the profile"},
+        {"tag inside the tag table", withBE32(good, firstTag + 4, 132), "lies outside the profile"},
+        {"no signature", withBE32(good, 36, 0), "no \"acsp\" signature"},
+        {"header only", good.left(131), "too short"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_EQ(QVColorProfile::createWithData(c.bytes, {}, &error), nullptr) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
+    }
+    EXPECT_GT(tags, 3u);
+    // Bytes after the profile's end are not part of it; the profile itself is whole.
+    EXPECT_NE(QVColorProfile::createWithData(good + QByteArray(64, '\0')), nullptr);
+}
+
+// A path on the command line may lead anywhere: a FIFO without a writer would block, a device
+// read without end.
+TEST_F(ColorProfileTest, ReadingAFileRefusesPipesDevicesAndFoldersAtOnce)
+{
+    const QString pipe = m_dir.path() + QStringLiteral("/pipe.icc");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case
+    {
+        QString path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {pipe, "it is a pipe"},
+        {QStringLiteral("/dev/zero"), "it is a device"},
+        {m_dir.path(), "it is a folder"},
+        {m_dir.path() + QStringLiteral("/missing.icc"), "No such file"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_EQ(QVColorProfile::createWithContentsOfFile(c.path, &error), nullptr) << c.path.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.path.toStdString() << ": " << error.toStdString();
+    }
+}
 
 // Every reader on truncated and mutated profiles and tags: no crash, no read out of bounds (run
 // under the sanitizers to see the latter), and a damaged "TX^b" never reads as a table it is not.

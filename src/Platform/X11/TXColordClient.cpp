@@ -1,12 +1,13 @@
 #include "Platform/X11/TXColordClient.h"
 
+#include "Foundation/QVRegularFile.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFile>
 
 namespace {
 
@@ -70,10 +71,13 @@ std::optional<QByteArray> TXColordClient::defaultProfileData(const QString &outp
                                  .toString();
     if (filename.isEmpty())
         return std::nullopt;
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxProfileSize) {
-        qWarning("colord profile %s cannot be read", qPrintable(filename));
-        return std::nullopt;
-    }
-    return file.readAll();
+    // Read on the main thread: whatever the name leads to, this must neither block nor read
+    // without end.
+    QVRegularFileOptions options;
+    options.followLinks = false;
+    QString error;
+    std::optional<QByteArray> data = QVReadRegularFile(filename, kMaxProfileSize, &error, options);
+    if (!data)
+        qWarning("colord profile %s cannot be read: %s", qPrintable(filename), qPrintable(error));
+    return data;
 }
