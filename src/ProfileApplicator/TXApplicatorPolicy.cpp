@@ -1,12 +1,13 @@
 #include "ProfileApplicator/TXApplicatorPolicy.h"
 
+#include "Foundation/QVRegularFile.h"
+#include "ScreenGamma/QVColorProfile.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <lcms2.h>
 
 #include <cerrno>
 #include <climits>
@@ -17,20 +18,6 @@
 
 namespace {
 
-// The program file of a process as the kernel knows it; empty when it cannot be read or the file
-// has been replaced since the process started.
-QString programOfProcess(const QByteArray &procEntry)
-{
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(procEntry.constData(), target, sizeof target - 1);
-    if (length <= 0)
-        return {};
-    const QString path = QString::fromLocal8Bit(target, length);
-    if (path.endsWith(QLatin1String(" (deleted)")))
-        return {};
-    return path;
-}
-
 class FileDescriptor
 {
 public:
@@ -40,13 +27,136 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     int get() const { return m_fd; }
 
 private:
     int m_fd;
 };
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The program file a process runs as the kernel knows it, read through the process's /proc
+// folder (or a path to its exe link); empty when it cannot be read or the file has been replaced
+// since the process started.
+QString programOfProcess(int directory, const char *entry)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(directory, entry, target, sizeof target - 1);
+    if (length <= 0)
+        return {};
+    const QString path = QString::fromLocal8Bit(target, length);
+    if (path.endsWith(QLatin1String(" (deleted)")))
+        return {};
+    return path;
+}
+
+// /proc files report no size: read up to the bound, and refuse what goes beyond it.
+std::optional<QByteArray> readProcessFile(int directory, const char *entry, qint64 maxSize)
+{
+    const FileDescriptor fd(::openat(directory, entry, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return std::nullopt;
+    QByteArray data;
+    qsizetype total = 0;
+    while (true) {
+        if (total == data.size()) {
+            if (total > maxSize)
+                return std::nullopt;
+            data.resize(std::min<qsizetype>(std::max<qsizetype>(2 * data.size(), 4096), maxSize + 1));
+        }
+        const ssize_t got = ::read(fd.get(), data.data() + total, static_cast<size_t>(data.size() - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (total > maxSize)
+        return std::nullopt;
+    data.truncate(total);
+    return data;
+}
+
+// Opens one step below `parent` as a folder, never through a symbolic link, and only if it is
+// the user's own.
+FileDescriptor openOwnFolder(int parent, const QString &name, uid_t uid, const QString &shownPath, QString *reason)
+{
+    FileDescriptor fd(::openat(parent, QFile::encodeName(name).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            *reason = QStringLiteral("the profiles folder %1 does not exist").arg(shownPath);
+        else if (error == ELOOP || error == ENOTDIR)
+            *reason = QStringLiteral("%1 is a symbolic link or not a folder").arg(shownPath);
+        else
+            *reason = QStringLiteral("cannot open %1: %2").arg(shownPath, systemError(error));
+        return fd;
+    }
+    struct stat status{};
+    if (::fstat(fd.get(), &status) != 0) {
+        *reason = QStringLiteral("cannot look at %1: %2").arg(shownPath, systemError(errno));
+        return FileDescriptor(-1);
+    }
+    if (status.st_uid != uid) {
+        *reason = QStringLiteral("%1 belongs to user %2, not %3").arg(shownPath).arg(status.st_uid).arg(uid);
+        return FileDescriptor(-1);
+    }
+    return fd;
+}
+
 } // namespace
+
+// --- TXCallerEnvironment ----------------------------------------------------------------------
+
+TXCallerEnvironment TXCallerEnvironment::fromEnvironBlock(const QByteArray &block)
+{
+    QString cacheHome;
+    QString home;
+    QString xAuthority;
+    bool seen[6] = {};
+    auto take = [&](int index, QString *target, const QByteArray &value) {
+        if (seen[index])
+            return;
+        seen[index] = true;
+        *target = QFile::decodeName(value);
+    };
+    TXCallerEnvironment environment;
+    for (const QByteArray &entry : block.split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray name = entry.first(equals);
+        const QByteArray value = entry.sliced(equals + 1);
+        if (name == "XDG_CACHE_HOME")
+            take(0, &cacheHome, value);
+        else if (name == "HOME")
+            take(1, &home, value);
+        else if (name == "XAUTHORITY")
+            take(2, &xAuthority, value);
+        else if (name == "DISPLAY")
+            take(3, &environment.x11Display, value);
+        else if (name == "TENEBRIX_DISPLAY_SERVER")
+            take(4, &environment.displayServer, value);
+        else if (name == "TENEBRIX_SIMULATED_STATE")
+            take(5, &environment.simulatedState, value);
+    }
+    environment.profilesFolder = QVColorProfilesFolderPathForEnvironment(cacheHome, home);
+    if (xAuthority.isEmpty() && !home.isEmpty())
+        xAuthority = home + QStringLiteral("/.Xauthority");
+    environment.xAuthority = xAuthority;
+    return environment;
+}
+
+// --- TXApplicatorPolicy -----------------------------------------------------------------------
 
 QStringList TXApplicatorPolicy::allowedProgramNames()
 {
@@ -55,7 +165,7 @@ QStringList TXApplicatorPolicy::allowedProgramNames()
 
 TXApplicatorPolicy TXApplicatorPolicy::forThisProcess()
 {
-    const QString self = programOfProcess(QByteArrayLiteral("/proc/self/exe"));
+    const QString self = programOfProcess(AT_FDCWD, "/proc/self/exe");
     return TXApplicatorPolicy(::getuid(), self.isEmpty() ? QString() : QFileInfo(self).absolutePath(),
                               allowedProgramNames(), QVColorProfilesFolderPath());
 }
@@ -67,7 +177,7 @@ TXApplicatorPolicy::TXApplicatorPolicy(uid_t uid, QString programFolder, QString
 {
 }
 
-bool TXApplicatorPolicy::allowsCaller(uid_t uid, pid_t pid, QString *reason) const
+bool TXApplicatorPolicy::allowsCaller(uid_t uid, pid_t pid, QString *reason, TXCallerEnvironment *environment) const
 {
     if (uid != m_uid) {
         *reason = QStringLiteral("caller runs as user %1, not %2").arg(uid).arg(m_uid);
@@ -77,7 +187,11 @@ bool TXApplicatorPolicy::allowsCaller(uid_t uid, pid_t pid, QString *reason) con
         *reason = QStringLiteral("the bus does not know the caller's process");
         return false;
     }
-    const QString program = programOfProcess(QByteArrayLiteral("/proc/") + QByteArray::number(pid) + "/exe");
+    // Everything is read through one handle on the process: should it end and its number go to
+    // another process, the reads fail instead of describing that one.
+    const FileDescriptor process(
+        ::open((QByteArrayLiteral("/proc/") + QByteArray::number(pid)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QString program = process.get() < 0 ? QString() : programOfProcess(process.get(), "exe");
     if (program.isEmpty()) {
         *reason = QStringLiteral("cannot tell which program process %1 runs").arg(pid);
         return false;
@@ -91,11 +205,24 @@ bool TXApplicatorPolicy::allowsCaller(uid_t uid, pid_t pid, QString *reason) con
                       .arg(m_programFolder);
         return false;
     }
+    if (!environment)
+        return true;
+    const std::optional<QByteArray> block = readProcessFile(process.get(), "environ", TXCallerEnvironment::MaxSize);
+    if (!block) {
+        *reason = QStringLiteral("cannot read the environment of process %1").arg(pid);
+        return false;
+    }
+    // The environment must be the checked program's, not that of one it went on to run.
+    if (programOfProcess(process.get(), "exe") != program) {
+        *reason = QStringLiteral("process %1 started another program while it was checked").arg(pid);
+        return false;
+    }
+    *environment = TXCallerEnvironment::fromEnvironBlock(*block);
     return true;
 }
 
-bool TXApplicatorPolicy::readRequestedProfile(const QString &urlText, std::optional<QByteArray> *profile,
-                                              QString *reason) const
+bool TXApplicatorPolicy::readRequestedProfile(const QString &urlText, const QString &profilesFolder,
+                                              std::optional<QByteArray> *profile, QString *reason) const
 {
     profile->reset();
     if (urlText.isEmpty())
@@ -112,69 +239,58 @@ bool TXApplicatorPolicy::readRequestedProfile(const QString &urlText, std::optio
         *reason = QStringLiteral("not an absolute path: %1").arg(urlText);
         return false;
     }
-
-    // Links are followed before the check, so none can lead out of the folder.
-    const QString folder = QFileInfo(m_profilesFolder).canonicalFilePath();
-    if (folder.isEmpty()) {
-        *reason = QStringLiteral("the profiles folder %1 does not exist").arg(m_profilesFolder);
-        return false;
-    }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        *reason = QStringLiteral("no such file: %1").arg(path);
-        return false;
-    }
-    if (QFileInfo(canonical).absolutePath() != folder) {
-        *reason = QStringLiteral("%1 is not in the profiles folder %2").arg(path, folder);
+    const QString folderPath = QDir::cleanPath(profilesFolder);
+    if (!QDir::isAbsolutePath(folderPath)) {
+        *reason = QStringLiteral("the profiles folder %1 is not an absolute path").arg(profilesFolder);
         return false;
     }
 
-    // O_NOFOLLOW: the file checked above must not turn into a link before it is read. O_NONBLOCK:
-    // opening a pipe must not hang the service.
-    FileDescriptor fd(::open(QFile::encodeName(canonical).constData(),
-                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        *reason = QStringLiteral("cannot open %1: %2").arg(canonical, QString::fromLocal8Bit(std::strerror(errno)));
+    // The folder and the one that holds it are made by the application: neither may be a link,
+    // nor another user's. Above them (the cache folder may well be a link) links are followed.
+    const QFileInfo folderInfo(folderPath);
+    const QString bundleFolder = folderInfo.path();
+    const FileDescriptor cache(::open(QFile::encodeName(QFileInfo(bundleFolder).path()).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (cache.get() < 0) {
+        *reason = QStringLiteral("the profiles folder %1 does not exist").arg(folderPath);
         return false;
     }
-    struct stat status{};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        *reason = QStringLiteral("%1 is not a regular file").arg(canonical);
+    const FileDescriptor bundle = openOwnFolder(cache.get(), QFileInfo(bundleFolder).fileName(), m_uid, bundleFolder,
+                                                reason);
+    if (bundle.get() < 0)
         return false;
-    }
-    if (status.st_size > MaxProfileSize) {
-        *reason = QStringLiteral("%1 is larger than %2 bytes").arg(canonical).arg(MaxProfileSize);
+    const FileDescriptor folder = openOwnFolder(bundle.get(), folderInfo.fileName(), m_uid, folderPath, reason);
+    if (folder.get() < 0)
+        return false;
+
+    // The request names that folder however it gets there; the file is then read through the
+    // folder opened above, so that nothing on the way can lead elsewhere.
+    const QString requested = QDir::cleanPath(path);
+    const QFileInfo requestedInfo(requested);
+    const QString name = requestedInfo.fileName();
+    struct stat folderStatus{};
+    struct stat parentStatus{};
+    if (name.isEmpty() || ::fstat(folder.get(), &folderStatus) != 0
+        || ::stat(QFile::encodeName(requestedInfo.path()).constData(), &parentStatus) != 0
+        || parentStatus.st_dev != folderStatus.st_dev || parentStatus.st_ino != folderStatus.st_ino) {
+        *reason = QStringLiteral("%1 is not in the profiles folder %2").arg(path, folderPath);
         return false;
     }
 
-    // One byte more than the file should hold tells a file that grows while it is read.
-    QByteArray data;
-    data.resize(static_cast<qsizetype>(status.st_size) + 1);
-    qint64 total = 0;
-    while (total < data.size()) {
-        const ssize_t got = ::read(fd.get(), data.data() + total, static_cast<size_t>(data.size() - total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            *reason = QStringLiteral("cannot read %1: %2").arg(canonical, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    if (total != status.st_size) {
-        *reason = QStringLiteral("%1 changed while it was read").arg(canonical);
+    QVRegularFileOptions options;
+    options.directory = folder.get();
+    options.followLinks = false;
+    options.owner = m_uid;
+    QString error;
+    const std::optional<QByteArray> data = QVReadRegularFile(name, MaxProfileSize, &error, options);
+    if (!data) {
+        *reason = QStringLiteral("cannot use %1: %2").arg(requested, error);
         return false;
     }
-    data.truncate(total);
-
-    cmsHPROFILE parsed = cmsOpenProfileFromMem(data.constData(), static_cast<cmsUInt32Number>(data.size()));
-    if (!parsed) {
-        *reason = QStringLiteral("%1 is not an ICC profile").arg(canonical);
+    if (!QVColorProfile::createWithData(*data, {}, &error)) {
+        *reason = QStringLiteral("%1 is not an ICC profile: %2").arg(requested, error);
         return false;
     }
-    cmsCloseProfile(parsed);
-    *profile = std::move(data);
+    *profile = data;
     return true;
 }

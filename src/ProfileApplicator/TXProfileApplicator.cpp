@@ -11,7 +11,7 @@ TXProfileApplicator::TXProfileApplicator(TXDisplayServer *server, TXApplicatorPo
 {
 }
 
-bool TXProfileApplicator::callerAllowed(const char *method)
+bool TXProfileApplicator::callerAllowed(const char *method, TXCallerEnvironment *environment)
 {
     if (!calledFromDBus())
         return true;
@@ -22,7 +22,7 @@ bool TXProfileApplicator::callerAllowed(const char *method)
     QString reason;
     if (!uid.isValid() || !pid.isValid())
         reason = QStringLiteral("the bus cannot say who %1 is").arg(caller);
-    else if (m_policy.allowsCaller(uid.value(), static_cast<pid_t>(pid.value()), &reason))
+    else if (m_policy.allowsCaller(uid.value(), static_cast<pid_t>(pid.value()), &reason, environment))
         return true;
     qWarning("Refused %s from %s: %s", method, qUtf8Printable(caller), qUtf8Printable(reason));
     return false;
@@ -31,30 +31,54 @@ bool TXProfileApplicator::callerAllowed(const char *method)
 bool TXProfileApplicator::applyProfileAtURL(const QString &url, uint display)
 {
     Q_EMIT called();
-    if (!callerAllowed("applyProfileAtURL"))
+    // Over the bus, the caller's own folder and display server: the service was started with the
+    // environment of whoever started the bus, which need not be the caller's.
+    const bool overBus = calledFromDBus();
+    TXCallerEnvironment caller;
+    if (!callerAllowed("applyProfileAtURL", overBus ? &caller : nullptr))
         return false;
+    const QString &profilesFolder = overBus ? caller.profilesFolder : m_policy.profilesFolder();
     std::optional<QByteArray> profile;
     QString reason;
-    if (!m_policy.readRequestedProfile(url, &profile, &reason)) {
+    if (!m_policy.readRequestedProfile(url, profilesFolder, &profile, &reason)) {
         qWarning("Refused applyProfileAtURL for screen %u: %s", display, qUtf8Printable(reason));
         return false;
     }
-    return apply(profile, display);
+    TXDisplayServer *server = m_server;
+    if (overBus && m_serverSource) {
+        server = m_serverSource(caller, &reason);
+        if (!server) {
+            qWarning("Failed to apply profile to screen %u: %s", display, qUtf8Printable(reason));
+            return false;
+        }
+    }
+    return apply(server, profilesFolder, profile, display);
 }
 
 bool TXProfileApplicator::apply(const std::optional<QByteArray> &profile, TXDisplayID display)
 {
-    m_server->hideCursor();
-    m_server->showCursor();
-    if (m_server->displayUUID(display).isNull()) {
+    return apply(m_server, m_policy.profilesFolder(), profile, display);
+}
+
+bool TXProfileApplicator::apply(TXDisplayServer *server, const QString &profilesFolder,
+                                const std::optional<QByteArray> &profile, TXDisplayID display)
+{
+    if (!server) {
+        qWarning("Failed to apply profile to screen %u: no display server", display);
+        return false;
+    }
+    server->hideCursor();
+    server->showCursor();
+    if (server->displayUUID(display).isNull()) {
         qWarning("Failed to apply profile: CGDisplayCreateUUIDFromDisplayID returned nil for screen %u", display);
         return false;
     }
-    // The display's own profile is remembered before ours goes on, and is what goes back.
-    TXOriginalProfiles originals(TXOriginalProfiles::folderBesideProfilesFolder(m_policy.profilesFolder()));
+    // The display's own profile is remembered before ours goes on, and is what goes back. It is kept
+    // beside the profiles folder of whoever asks, like the profiles themselves.
+    TXOriginalProfiles originals(TXOriginalProfiles::folderBesideProfilesFolder(profilesFolder));
     QString reason;
-    const bool ok = profile ? originals.setOurProfile(*m_server, display, *profile, &reason)
-                            : originals.giveBack(*m_server, display, &reason);
+    const bool ok = profile ? originals.setOurProfile(*server, display, *profile, &reason)
+                            : originals.giveBack(*server, display, &reason);
     if (!ok) {
         qWarning("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: %s for screen %u",
                  qUtf8Printable(reason), display);

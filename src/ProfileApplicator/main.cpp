@@ -1,3 +1,4 @@
+#include "ProfileApplicator/TXApplicatorDisplayServers.h"
 #include "ProfileApplicator/TXProfileApplicator.h"
 #include "ProfileManager/TXProfileApplicatorConnection.h"
 #include "Platform/TXDisplayServerFactory.h"
@@ -16,6 +17,7 @@ constexpr int DefaultIdleExitSeconds = 60;
 
 int main(int argc, char **argv)
 {
+    TXApplicatorDisplayServers::prepareEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tenebrix-profile-applicator"));
 
@@ -29,7 +31,8 @@ int main(int argc, char **argv)
                                       .arg(DefaultIdleExitSeconds),
                                   QStringLiteral("SECONDS"), QString::number(DefaultIdleExitSeconds));
     QCommandLineOption serverOption(QString::fromLatin1(TXDisplayServerFactory::Option).mid(2),
-                                    QStringLiteral("Display server: x11 (default) or simulated."),
+                                    QStringLiteral("Display server: x11 or simulated (default: each caller's "
+                                                   "TENEBRIX_DISPLAY_SERVER, else x11)."),
                                     QStringLiteral("NAME"));
     parser.addOption(idleOption);
     parser.addOption(serverOption);
@@ -41,14 +44,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QString error;
-    std::unique_ptr<TXDisplayServer> server = TXDisplayServerFactory::createShared(app.arguments(), &error);
-    if (!server) {
-        std::fprintf(stderr, "tenebrix-profile-applicator: %s\n", qUtf8Printable(error));
-        return 1;
+    const QString serverKind = parser.value(serverOption);
+    if (parser.isSet(serverOption) && !TXDisplayServerFactory::names().contains(serverKind)) {
+        std::fprintf(stderr, "tenebrix-profile-applicator: unknown display server \"%s\" (choose one of: %s)\n",
+                     qUtf8Printable(serverKind), qUtf8Printable(TXDisplayServerFactory::names().join(QStringLiteral(", "))));
+        return 2;
     }
 
-    TXProfileApplicator applicator(server.get(), TXApplicatorPolicy::forThisProcess());
+    // Each caller's display server, from its own environment, opened when it first calls.
+    TXApplicatorDisplayServers servers(serverKind);
+    TXProfileApplicator applicator(nullptr, TXApplicatorPolicy::forThisProcess());
+    applicator.setDisplayServerSource(
+        [&servers](const TXCallerEnvironment &caller, QString *error) { return servers.serverFor(caller, error); });
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleSeconds * 1000);
@@ -81,6 +88,5 @@ int main(int argc, char **argv)
     idle.start();
     const int status = app.exec();
     bus.unregisterService(serviceName);
-    TXDisplayServer::setShared(nullptr);
     return status;
 }

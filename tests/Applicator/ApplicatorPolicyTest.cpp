@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -40,6 +41,7 @@ protected:
         writeFile(in("sub/nested.icc"), m_profile);
         writeFile(in("text.icc"), QByteArrayLiteral("not a profile at all"));
         writeFile(in("empty.icc"), QByteArray());
+        writeFile(in("cut.icc"), m_profile.left(300));
         writeFile(m_dir.path() + QStringLiteral("/outside.icc"), m_profile);
         QFile::link(m_dir.path() + QStringLiteral("/outside.icc"), in("link-out.icc"));
         QFile::link(in("Tenebrix Pro Profile 2b.icc"), in("link-in.icc"));
@@ -70,7 +72,6 @@ TEST_F(RequestedProfileTest, TakesProfilesFromTheFolderAndTheEmptyStringForRemov
     const Case cases[] = {
         {QString(), false},
         {url(in("Tenebrix Pro Profile 2b.icc")), true},
-        {url(in("link-in.icc")), true},  // a link that stays inside
         {QStringLiteral("file://") + in("Tenebrix Pro Profile 2b.icc").replace(QLatin1Char(' '), QStringLiteral("%20")),
          true},
     };
@@ -90,7 +91,8 @@ TEST_F(RequestedProfileTest, RefusesEverythingElseWithAReason)
 {
     const std::map<QString, QString> cases = {
         {url(m_dir.path() + QStringLiteral("/outside.icc")), QStringLiteral("not in the profiles folder")},
-        {url(in("link-out.icc")), QStringLiteral("not in the profiles folder")},
+        {url(in("link-out.icc")), QStringLiteral("it is a symbolic link")},
+        {url(in("link-in.icc")), QStringLiteral("it is a symbolic link")},  // even one that stays inside
         {url(in("../../../outside.icc")), QStringLiteral("not in the profiles folder")},
         {url(in("sub/nested.icc")), QStringLiteral("not in the profiles folder")},
         {url(in("text.icc")), QStringLiteral("not an ICC profile")},
@@ -98,7 +100,8 @@ TEST_F(RequestedProfileTest, RefusesEverythingElseWithAReason)
         {url(in("big.icc")), QStringLiteral("larger than")},
         {url(in("pipe.icc")), QStringLiteral("not a regular file")},
         {url(in("sub")), QStringLiteral("not a regular file")},
-        {url(in("missing.icc")), QStringLiteral("no such file")},
+        {url(in("missing.icc")), QStringLiteral("No such file")},
+        {url(in("cut.icc")), QStringLiteral("cut short")},
         {in("Tenebrix Pro Profile 2b.icc"), QStringLiteral("not a file URL")},  // a path, not a URL
         {QStringLiteral("Tenebrix Pro Profile 2b.icc"), QStringLiteral("not a file URL")},
         {QStringLiteral("http://example.org/p.icc"), QStringLiteral("not a file URL")},
@@ -123,6 +126,145 @@ TEST_F(RequestedProfileTest, RefusesAllFilesWhenTheFolderIsMissing)
     QString reason;
     EXPECT_FALSE(missing.readRequestedProfile(url(in("Tenebrix Pro Profile 2b.icc")), &profile, &reason));
     EXPECT_TRUE(reason.contains(QStringLiteral("does not exist"))) << reason.toStdString();
+}
+
+TEST_F(RequestedProfileTest, RefusesFoldersThatAreLinksOrNotTheUsersOwn)
+{
+    const QString good = QStringLiteral("Tenebrix Pro Profile 2b.icc");
+    const QString realBundle = m_dir.path() + QStringLiteral("/cache/org.tenebrix.Tenebrix.Pro");
+
+    // The profiles folder itself a link to the real one.
+    const QString linkedCache = m_dir.path() + QStringLiteral("/linked-cache/org.tenebrix.Tenebrix.Pro");
+    ASSERT_TRUE(QDir().mkpath(linkedCache));
+    ASSERT_TRUE(QFile::link(m_folder, linkedCache + QStringLiteral("/Color Profiles")));
+    // The folder above it a link.
+    const QString linkedBundle = m_dir.path() + QStringLiteral("/linked-bundle");
+    ASSERT_TRUE(QDir().mkpath(linkedBundle));
+    ASSERT_TRUE(QFile::link(realBundle, linkedBundle + QStringLiteral("/org.tenebrix.Tenebrix.Pro")));
+    // A cache folder that is a link is fine: many people keep theirs elsewhere.
+    const QString cacheLink = m_dir.path() + QStringLiteral("/cache-link");
+    ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/cache"), cacheLink));
+
+    struct Case
+    {
+        QString folder;
+        const char *reason;  // none: accepted
+    };
+    const Case cases[] = {
+        {linkedCache + QStringLiteral("/Color Profiles"), "is a symbolic link or not a folder"},
+        {linkedBundle + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles"), "is a symbolic link or not a folder"},
+        {cacheLink + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles"), nullptr},
+        {QStringLiteral("relative/Color Profiles"), "not an absolute path"},
+    };
+    for (const Case &c : cases) {
+        std::optional<QByteArray> profile;
+        QString reason;
+        const QString requested = c.folder + QLatin1Char('/') + good;
+        const bool accepted = policy().readRequestedProfile(url(requested), c.folder, &profile, &reason);
+        EXPECT_EQ(accepted, c.reason == nullptr) << c.folder.toStdString() << ": " << reason.toStdString();
+        if (c.reason)
+            EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << c.folder.toStdString() << ": " << reason.toStdString();
+        else
+            EXPECT_EQ(profile, std::optional<QByteArray>(m_profile));
+    }
+    // A request for the real folder's file, checked against a folder it is not in.
+    std::optional<QByteArray> profile;
+    QString reason;
+    EXPECT_FALSE(policy().readRequestedProfile(url(in("Tenebrix Pro Profile 2b.icc")),
+                                               m_dir.path() + QStringLiteral("/home/.cache/org.tenebrix.Tenebrix.Pro/Color Profiles"),
+                                               &profile, &reason));
+}
+
+TEST_F(RequestedProfileTest, RefusesAFolderOrFileOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const uid_t other = ::getuid() + 4242;
+    std::optional<QByteArray> profile;
+    QString reason;
+
+    ASSERT_EQ(::chown(QFile::encodeName(in("Tenebrix Pro Profile 2b.icc")).constData(), other, other), 0);
+    EXPECT_FALSE(policy().readRequestedProfile(url(in("Tenebrix Pro Profile 2b.icc")), &profile, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("belongs to user %1").arg(other))) << reason.toStdString();
+
+    writeFile(in("mine.icc"), m_profile);
+    ASSERT_EQ(::chown(QFile::encodeName(m_folder).constData(), other, other), 0);
+    EXPECT_FALSE(policy().readRequestedProfile(url(in("mine.icc")), &profile, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("belongs to user %1").arg(other))) << reason.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(m_folder).constData(), ::getuid(), ::getgid()), 0);
+
+    ASSERT_EQ(::chown(QFile::encodeName(QFileInfo(m_folder).path()).constData(), other, other), 0);
+    EXPECT_FALSE(policy().readRequestedProfile(url(in("mine.icc")), &profile, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("belongs to user %1").arg(other))) << reason.toStdString();
+}
+
+// NAME=value entries as /proc/<pid>/environ holds them, each ending with a zero byte.
+QByteArray environBlock(std::initializer_list<const char *> entries)
+{
+    QByteArray block;
+    for (const char *entry : entries)
+        block.append(entry).append('\0');
+    return block;
+}
+
+TEST(CallerEnvironment, GivesTheFolderAndDisplayTheCallerWouldUse)
+{
+    struct Case
+    {
+        QByteArray block;
+        QString folder;
+        QString display;
+        QString xAuthority;
+    };
+    const QString suffix = QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles");
+    const Case cases[] = {
+        {environBlock({"XDG_CACHE_HOME=/c", "HOME=/h", "DISPLAY=:3", "XAUTHORITY=/a/x"}), QStringLiteral("/c") + suffix,
+         QStringLiteral(":3"), QStringLiteral("/a/x")},
+        {environBlock({"HOME=/home/u", "DISPLAY=:1.0"}), QStringLiteral("/home/u/.cache") + suffix, QStringLiteral(":1.0"),
+         QStringLiteral("/home/u/.Xauthority")},
+        // A relative cache folder counts as none; the first of repeated names counts.
+        {environBlock({"XDG_CACHE_HOME=rel", "HOME=/h", "HOME=/other"}), QStringLiteral("/h/.cache") + suffix, QString(),
+         QStringLiteral("/h/.Xauthority")},
+        // Names are matched whole; entries without "=" are skipped; no final zero.
+        {environBlock({"XHOME=/x", "junk", "HOME=/h"}).chopped(1), QStringLiteral("/h/.cache") + suffix, QString(),
+         QStringLiteral("/h/.Xauthority")},
+        {QByteArray(), QStringLiteral("//.cache") + suffix, QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        const TXCallerEnvironment environment = TXCallerEnvironment::fromEnvironBlock(c.block);
+        EXPECT_EQ(environment.profilesFolder, c.folder) << c.block.toStdString();
+        EXPECT_EQ(environment.x11Display, c.display) << c.block.toStdString();
+        EXPECT_EQ(environment.xAuthority, c.xAuthority) << c.block.toStdString();
+    }
+}
+
+// The environment is the caller's own as the kernel keeps it, read from the process that passed
+// the program check.
+TEST(ApplicatorPolicy, ReadsTheEnvironmentOfTheCheckedCaller)
+{
+    const QString sleep = QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    ASSERT_FALSE(sleep.isEmpty());
+    QProcess caller;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/callers/cache"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":42"));
+    caller.setProcessEnvironment(environment);
+    caller.start(sleep, {QStringLiteral("30")});
+    ASSERT_TRUE(caller.waitForStarted());
+
+    const TXApplicatorPolicy policy(::getuid(), QFileInfo(sleep).absolutePath(), {QFileInfo(sleep).fileName()}, {});
+    TXCallerEnvironment seen;
+    QString reason;
+    EXPECT_TRUE(policy.allowsCaller(::getuid(), static_cast<pid_t>(caller.processId()), &reason, &seen))
+        << reason.toStdString();
+    EXPECT_EQ(seen.profilesFolder, QStringLiteral("/callers/cache/org.tenebrix.Tenebrix.Pro/Color Profiles"));
+    EXPECT_EQ(seen.x11Display, QStringLiteral(":42"));
+    const auto pid = static_cast<pid_t>(caller.processId());
+    caller.kill();
+    caller.waitForFinished();
+
+    // Gone: nothing is read, and the caller is refused.
+    EXPECT_FALSE(policy.allowsCaller(::getuid(), pid, &reason, &seen));
 }
 
 TEST(ApplicatorPolicy, AcceptsOnlyTheNamedProgramsOfTheSameUserAndFolder)

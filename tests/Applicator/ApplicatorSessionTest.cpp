@@ -97,9 +97,11 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun run(const QString &program, const QStringList &arguments)
+ProgramRun run(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProgramRun result;
     if (!process.waitForFinished(60000)) {
@@ -114,9 +116,9 @@ ProgramRun run(const QString &program, const QStringList &arguments)
     return result;
 }
 
-ProgramRun ctl(const QStringList &arguments)
+ProgramRun ctl(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    return run(kBin + QStringLiteral("/tenebrixctl"), arguments);
+    return run(kBin + QStringLiteral("/tenebrixctl"), arguments, environment);
 }
 
 class ApplicatorSessionTest : public ::testing::Test
@@ -134,11 +136,15 @@ protected:
         m_cache = m_dir.path() + QStringLiteral("/cache");
         m_folder = m_cache + QStringLiteral("/org.tenebrix.Tenebrix.Pro/Color Profiles");
         ASSERT_TRUE(QDir().mkpath(m_folder));
-        ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_cache));
+        // The service is started by the bus with the bus's environment, which knows nothing of
+        // this test's cache folder: what counts is the caller's.
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_cache);
         m_profile = testProfileData();
 
         // The service works on the X server; a build without that back end has nothing to test here.
-        const ProgramRun displays = ctl({QStringLiteral("displays"), QStringLiteral("--format"), QStringLiteral("json")});
+        const ProgramRun displays = ::ctl({QStringLiteral("displays"), QStringLiteral("--format"), QStringLiteral("json")},
+                                        m_environment);
         if (displays.status != 0 && displays.err.contains(QLatin1String("no X11 display server")))
             GTEST_SKIP() << displays.err.toStdString();
         ASSERT_EQ(displays.status, 0) << displays.err.toStdString();
@@ -153,8 +159,15 @@ protected:
     {
         if (!m_folder.isEmpty()) {
             for (const QString &display : m_displays)
-                ctl({QStringLiteral("custom-profile"), QStringLiteral("remove"), QStringLiteral("--display"), display});
+                ::ctl({QStringLiteral("custom-profile"), QStringLiteral("remove"), QStringLiteral("--display"),
+                       display},
+                      m_environment);
             stopService();
+            if (m_changedActivation) {
+                setActivationEnvironment(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+                setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_cache);
+                setActivationEnvironment(QStringLiteral("HOME"), qEnvironmentVariable("HOME"));
+            }
         }
     }
 
@@ -168,11 +181,19 @@ protected:
     QString inFolder(const char *name) const { return m_folder + QLatin1Char('/') + QLatin1String(name); }
     ProgramRun setProfile(const QString &file, const QString &display)
     {
-        return ctl({QStringLiteral("custom-profile"), QStringLiteral("set"), file, QStringLiteral("--display"),
-                    display});
+        return setProfile(file, display, m_environment);
     }
+    ProgramRun setProfile(const QString &file, const QString &display, const QProcessEnvironment &environment)
+    {
+        return ::ctl({QStringLiteral("custom-profile"), QStringLiteral("set"), file, QStringLiteral("--display"),
+                      display},
+                     environment);
+    }
+    ProgramRun ctl(const QStringList &arguments) { return ::ctl(arguments, m_environment); }
 
     QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
+    bool m_changedActivation = false;
     QString m_cache;
     QString m_folder;
     QByteArray m_profile;
@@ -296,6 +317,49 @@ TEST_F(ApplicatorSessionTest, ManagerTakesTheErrorPathWhenTheServiceIsMissing)
     EXPECT_TRUE(errors[0].startsWith(QLatin1String("Failed to get proxy to ProfilApplicator bypass: "
                                                     "org.freedesktop.DBus.Error.ServiceUnknown")))
         << errors[0].toStdString();
+}
+
+// One service, started with an environment that fits none of its callers, serves each caller
+// from that caller's own profiles folder and X display.
+TEST_F(ApplicatorSessionTest, FollowsEachCallersFolderAndDisplayNotItsOwn)
+{
+    m_changedActivation = true;
+    ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_dir.path() + QStringLiteral("/bus-cache")));
+    ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("HOME"), m_dir.path() + QStringLiteral("/bus-home")));
+    ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("DISPLAY"), QStringLiteral(":1999")));
+    ASSERT_TRUE(QDir().mkpath(m_dir.path() + QStringLiteral("/bus-cache/org.tenebrix.Tenebrix.Pro/Color Profiles")));
+
+    const QString first = writeProfile(inFolder("Tenebrix Pro Profile 1.icc"), m_profile);
+    ProgramRun result = setProfile(first, m_displays[0]);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(outputProfiles(), (std::multiset<QByteArray>{m_profile}));
+    const uint service = bus()->servicePid(kService).value();
+
+    // Another caller, whose profiles lie under its home: the same service takes its file, and
+    // not the first caller's.
+    const QString home = m_dir.path() + QStringLiteral("/other-home");
+    const QString otherFolder = home + QStringLiteral("/.cache/org.tenebrix.Tenebrix.Pro/Color Profiles");
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QByteArray second = m_profile + QByteArray(16, '\0');
+    const QString other = writeProfile(otherFolder + QStringLiteral("/Tenebrix Pro Profile 2.icc"), second);
+    QProcessEnvironment otherCaller = QProcessEnvironment::systemEnvironment();
+    otherCaller.remove(QStringLiteral("XDG_CACHE_HOME"));
+    otherCaller.insert(QStringLiteral("HOME"), home);
+    result = setProfile(other, m_displays[1], otherCaller);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(outputProfiles(), (std::multiset<QByteArray>{m_profile, second}));
+    result = setProfile(first, m_displays[1], otherCaller);
+    EXPECT_EQ(result.status, 1) << "a file outside this caller's folder";
+    EXPECT_EQ(bus()->servicePid(kService).value(), service);
+
+    // A caller on an X display that is not there changes nothing anywhere.
+    QProcessEnvironment elsewhere = m_environment;
+    elsewhere.insert(QStringLiteral("DISPLAY"), QStringLiteral(":1999"));
+    result = ::ctl({QStringLiteral("custom-profile"), QStringLiteral("remove"), QStringLiteral("--display"),
+                    m_displays[0]},
+                   elsewhere);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(outputProfiles(), (std::multiset<QByteArray>{m_profile, second}));
 }
 
 TEST_F(ApplicatorSessionTest, EndsByItselfWhenIdleAndRunsOnlyOnce)

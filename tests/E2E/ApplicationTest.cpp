@@ -662,17 +662,18 @@ TEST_F(ApplicationTest, SecondStartHandsOverToTheRunningOne)
 class ApplicationProfileTest : public ApplicationTest
 {
 protected:
-    // The bus starts the applicator with its activation environment: it must know this test's
-    // profiles folder, and an applicator started for another home must go first.
+    // The bus starts the applicator with its own activation environment, here one of another
+    // home: the service must use the application's profiles folder all the same.
     void SetUp() override
     {
         ApplicationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         stopApplicator();
+        const QString elsewhere = env().value(QStringLiteral("HOME")) + QStringLiteral("/elsewhere");
         const Result updated = run(QStringLiteral("dbus-update-activation-environment"),
-                                   {QStringLiteral("HOME=") + env().value(QStringLiteral("HOME")),
-                                    QStringLiteral("XDG_CACHE_HOME=") + m_home->cacheHome()},
+                                   {QStringLiteral("HOME=") + elsewhere,
+                                    QStringLiteral("XDG_CACHE_HOME=") + elsewhere + QStringLiteral("/cache")},
                                    env());
         ASSERT_EQ(updated.exitCode, 0) << updated.text();
     }
