@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,13 +44,18 @@ std::optional<QVPlistValue> fromNode(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return QVPlistValue(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // libplist's own reader ends the program (an assertion) on a string with a zero byte
+        // inside, which a damaged file can hold; such a string is refused here first.
+        uint64_t length = 0;
+        const char *value = plist_get_string_ptr(node, &length);
+        if (!value || std::strlen(value) != length)
+            return std::nullopt;
+        return QVPlistValue(QString::fromUtf8(value, static_cast<qsizetype>(length)));
+    }
     case PLIST_KEY: {
         char *value = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &value);
-        else
-            plist_get_string_val(node, &value);
+        plist_get_key_val(node, &value);
         QVPlistValue result(QString::fromUtf8(value ? value : ""));
         free(value);
         return result;
@@ -290,6 +296,9 @@ std::optional<QVPlistValue> QVPlistValue::fromPlistData(const QByteArray &data, 
         const int start = static_cast<int>(data.indexOf('<'));
         if (start < 0)
             return fail(QStringLiteral("not a property list"));
+        // XML never holds a zero byte; libplist would carry it into a string and then abort.
+        if (data.contains('\0'))
+            return fail(QStringLiteral("not a property list: it holds a zero byte"));
         plist_from_xml(data.constData(), static_cast<uint32_t>(data.size()), &root);
     }
     if (!root)

@@ -67,6 +67,24 @@ TEST(PlistValue, RejectsWhatIsNotAPropertyList)
     }
 }
 
+// libplist ends the program on a string with a zero byte inside (found by fuzzing the settings
+// reader); a file holding one is damaged, not fatal.
+TEST(PlistValue, StringsWithAZeroByteInsideAreRefused)
+{
+    const QByteArray xml("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>x\0y</string></dict></plist>",
+                         95);
+    // A binary list whose only object is the UTF-16 string "a", U+0000, "b".
+    QByteArray binary("bplist00\x63\x00\x61\x00\x00\x00\x62\x08", 16);
+    binary += QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') + '\x01' + QByteArray(8, '\0')
+        + QByteArray(7, '\0') + '\x0f';
+    ASSERT_EQ(binary.size(), 48);
+    for (const QByteArray &input : {xml, binary}) {
+        QString error;
+        EXPECT_FALSE(QVPlistValue::fromPlistData(input, &error)) << input.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
 TEST(PlistValue, ReadsOfTheWrongTypeGiveTheFallback)
 {
     const QVPlistValue text("12");
