@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <lcms2.h>
 
@@ -216,10 +217,18 @@ bool QVColorProfile::reloadLocked()
 QString QVColorProfile::description() const
 {
     // The text description type is read here, Unicode first (lcms2 reads only its ASCII part).
-    if (const std::optional<QByteArray> tag = copyTag(kDescTag); tag && tag->startsWith("desc"))
+    const std::optional<QByteArray> tag = copyTag(kDescTag);
+    if (tag && tag->startsWith("desc"))
         return QVColorProfileTextDescription(*tag);
-    // Other forms (multi-localized text) through lcms2. Decoding a tag caches lcms2's object for
-    // it, which a later setTag would leave to be freed as the wrong type: use a throwaway copy.
+    // Other forms (multi-localized text) through lcms2. lcms2 makes room for as many records as
+    // the tag claims before it looks at the tag's size: a damaged count cost seconds and memory.
+    if (tag && tag->startsWith("mluc")) {
+        if (tag->size() < 16 || qFromBigEndian<quint32>(tag->constData() + 12) != 12
+            || 16 + 12 * quint64(qFromBigEndian<quint32>(tag->constData() + 8)) > quint64(tag->size()))
+            return {};
+    }
+    // Decoding a tag caches lcms2's object for it, which a later setTag would leave to be freed
+    // as the wrong type: use a throwaway copy.
     const std::unique_ptr<QVColorProfile> copy = createMutableCopy();
     if (!copy)
         return {};
