@@ -168,7 +168,9 @@ void GKHotKeyCenter::_handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &i
         // Registrations rebuilt while the key was held (a settings change does that): the release
         // belongs to the new registration of the same combination, or its press would never end.
         if (const auto stale = _releasedWhileDown.find(hotKeyID); stale != _releasedWhileDown.end()) {
-            const auto [keyCode, modifierFlags] = stale->second;
+            // Not a structured binding: clang before 16 cannot capture those in a lambda.
+            const auto keyCode = stale->second.first;
+            const auto modifierFlags = stale->second.second;
             _releasedWhileDown.erase(stale);
             matches = hotKeysMatchingPredicate([&](const GKHotKey &hotKey) {
                 return hotKey.keyCode() == keyCode && hotKey.modifierFlags() == modifierFlags;
