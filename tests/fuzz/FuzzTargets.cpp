@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "Effects/TXEffectDocument.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVPlistValue.h"
@@ -254,10 +255,14 @@ int TXFuzzSettingsPlist(const std::uint8_t *data, std::size_t size)
 // which must save as what was read.
 int TXFuzzEffectDocument(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<QVPlistValue> document = QVPlistValue::fromPlistData(bytesOf(data, size));
-    if (!document || !document->isDictionary())
+    QString error;
+    const std::optional<QVPlistDictionary> document = TXEffectDocument::readFromData(bytesOf(data, size), &error);
+    if (!document) {
+        FUZZ_CHECK(!error.isEmpty());
         return 0;
-    const TXEffectGroup group(document->toDictionary(), true);
+    }
+    // As the library adds it.
+    const TXEffectGroup group(*document, true);
     readEffect(group);
     const QVPlistValue saved(group.dictionary());
     const std::optional<QVPlistValue> reread = QVPlistValue::fromPlistData(saved.toXMLPlistData());
