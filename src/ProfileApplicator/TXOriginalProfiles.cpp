@@ -1,5 +1,6 @@
 #include "ProfileApplicator/TXOriginalProfiles.h"
 
+#include "Foundation/QVRegularFile.h"
 #include "ScreenGamma/QVColorProfile.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,10 @@
 #include <QSaveFile>
 
 #include <lcms2.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,15 +62,15 @@ QString TXOriginalProfiles::pathForDisplay(TXDisplayID display) const
 TXOriginalProfiles::Memory TXOriginalProfiles::load(TXDisplayID display) const
 {
     const QString path = pathForDisplay(display);
-    QFile file(path);
-    if (!file.exists())
+    struct stat status{};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOENT)
         return {};
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxMemorySize)
-        text = file.readAll();
-    file.close();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    // Only a plain file of the user's own: a link is not followed, and a FIFO in its place must
+    // not hold up the service.
+    QString unreadable;
+    const std::optional<QByteArray> text =
+        QVReadRegularFile(path, kMaxMemorySize, &unreadable, {.followLinks = false, .owner = ::geteuid()});
+    const QJsonDocument document = QJsonDocument::fromJson(text.value_or(QByteArray()));
     Memory memory;
     bool damaged = !document.isObject();
     const QJsonObject places = document.object().value(QStringLiteral("places")).toObject();
@@ -92,8 +97,9 @@ TXOriginalProfiles::Memory TXOriginalProfiles::load(TXDisplayID display) const
         const QString aside = path + QStringLiteral(".damaged");
         QFile::remove(aside);
         QFile::rename(path, aside);
-        qWarning("The remembered profiles of screen %u in %s cannot be read; kept as %s", display,
-                 qUtf8Printable(path), qUtf8Printable(aside));
+        qWarning("The remembered profiles of screen %u in %s cannot be read%s; kept as %s", display,
+                 qUtf8Printable(path), qUtf8Printable(text ? QString() : QStringLiteral(" (%1)").arg(unreadable)),
+                 qUtf8Printable(aside));
         return {};
     }
     return memory;

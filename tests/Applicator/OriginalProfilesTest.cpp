@@ -9,11 +9,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -208,6 +213,39 @@ TEST_F(OriginalProfilesTest, ADamagedMemoryIsSetAsideAndOursStillGoes)
         EXPECT_FALSE(QFile::exists(path));
         m_server.places[kOutput] = m_ours;
     }
+}
+
+// Something other than a plain file where the memory goes is not followed or waited on: it is set
+// aside like a damaged one.
+TEST_F(OriginalProfilesTest, AMemoryThatIsNoPlainFileIsSetAsideWithoutWaitingOnIt)
+{
+    m_server.places[kOutput] = m_calibration;
+    ASSERT_TRUE(setOurs(m_ours));
+    const QString path = TXOriginalProfiles(m_folder).pathForDisplay(kDisplay);
+    const QString elsewhere = m_dir.path() + QStringLiteral("/elsewhere.json");
+    ASSERT_TRUE(QFile::rename(path, elsewhere));
+    const QByteArray kept = [&] {
+        QFile file(elsewhere);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const std::pair<const char *, std::function<bool()>> cases[] = {
+        {"pipe", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"link", [&] { return QFile::link(elsewhere, path); }},
+    };
+    for (const auto &[kind, make] : cases) {
+        QFile::remove(path + QStringLiteral(".damaged"));
+        m_server.places[kOutput] = m_ours;
+        ASSERT_TRUE(make()) << kind;
+        ASSERT_TRUE(giveBack()) << kind;
+        EXPECT_EQ(m_server.places[kOutput], std::nullopt) << kind << ": ours is not left behind";
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".damaged")) || QFileInfo(path + QStringLiteral(".damaged")).isSymLink())
+            << kind;
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << kind;
+    }
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kept) << "what the link led to is left alone";
 }
 
 } // namespace
