@@ -360,6 +360,23 @@ TEST_F(ApplicatorSessionTest, FollowsEachCallersFolderAndDisplayNotItsOwn)
                    elsewhere);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(outputProfiles(), (std::multiset<QByteArray>{m_profile, second}));
+
+    // What the second display had before is remembered beside that caller's folder: taken off by
+    // the same caller, even through a service started again with yet another environment, it
+    // comes back from there, on the output and on the root window.
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    ASSERT_NO_FATAL_FAILURE(setActivationEnvironment(QStringLiteral("XDG_CACHE_HOME"), m_dir.path() + QStringLiteral("/bus-cache-2")));
+    result = ::ctl({QStringLiteral("custom-profile"), QStringLiteral("remove"), QStringLiteral("--display"),
+                    m_displays[1]},
+                   otherCaller);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(outputProfiles(), (std::multiset<QByteArray>{m_profile}));
+    std::multiset<QByteArray> onRoot;
+    for (const char *atom : {"_ICC_PROFILE", "_ICC_PROFILE_1"}) {
+        if (const std::optional<QByteArray> profile = rootProfile(atom))
+            onRoot.insert(*profile);
+    }
+    EXPECT_EQ(onRoot, (std::multiset<QByteArray>{m_profile}));
 }
 
 TEST_F(ApplicatorSessionTest, EndsByItselfWhenIdleAndRunsOnlyOnce)

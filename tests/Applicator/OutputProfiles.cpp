@@ -57,3 +57,26 @@ bool clearOutputProfiles()
     return true;
 }
 
+
+std::optional<QByteArray> rootProfile(const char *atomName)
+{
+    std::optional<QByteArray> profile;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return profile;
+    const Atom atom = XInternAtom(display, atomName, True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (atom != None
+        && XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 4 * 1024 * 1024 / 4, False,
+                              AnyPropertyType, &type, &format, &count, &after, &data)
+               == Success
+        && type != None)
+        profile = QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return profile;
+}
