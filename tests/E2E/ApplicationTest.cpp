@@ -883,6 +883,9 @@ TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibration
     EXPECT_TRUE(carriesOurProfile(profileProperties(env()).dummy0));
 
     launch();
+    // Ours is still on the outputs from the run that was killed, so that says nothing of this
+    // run: it has to answer first, or the signal would come before it handles signals at all.
+    ASSERT_TRUE(waitFor([&] { return !listedStates().empty(); }, 30)) << m_app->output().toStdString();
     ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
     ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
     expectCalibrationBack();
