@@ -242,17 +242,20 @@ TEST(CallerEnvironment, GivesTheFolderAndDisplayTheCallerWouldUse)
 // the program check.
 TEST(ApplicatorPolicy, ReadsTheEnvironmentOfTheCheckedCaller)
 {
-    const QString sleep = QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
-    ASSERT_FALSE(sleep.isEmpty());
+    const QString shell = QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath();
+    ASSERT_FALSE(shell.isEmpty());
     QProcess caller;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/callers/cache"));
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":42"));
     caller.setProcessEnvironment(environment);
-    caller.start(sleep, {QStringLiteral("30")});
+    // Asked only once it says so: the kernel names the new program a moment before the new
+    // environment is in place, and a caller on the bus is long past that.
+    caller.start(shell, {QStringLiteral("-c"), QStringLiteral("echo ready; read line")});
     ASSERT_TRUE(caller.waitForStarted());
+    ASSERT_TRUE(caller.waitForReadyRead(10000));
 
-    const TXApplicatorPolicy policy(::getuid(), QFileInfo(sleep).absolutePath(), {QFileInfo(sleep).fileName()}, {});
+    const TXApplicatorPolicy policy(::getuid(), QFileInfo(shell).absolutePath(), {QFileInfo(shell).fileName()}, {});
     TXCallerEnvironment seen;
     QString reason;
     EXPECT_TRUE(policy.allowsCaller(::getuid(), static_cast<pid_t>(caller.processId()), &reason, &seen))
