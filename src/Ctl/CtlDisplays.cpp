@@ -108,6 +108,11 @@ void CtlDisplaySubset::restoreColorSyncSettings()
     // Only the chosen displays: each gets the table its own profile defines, through the engine.
 }
 
+bool CtlDisplaySubset::restoreOriginalTable(TXDisplayID display)
+{
+    return chosen(display) && m_server.restoreOriginalTable(display);
+}
+
 QString CtlDisplaySubset::displayName(TXDisplayID display)
 {
     return m_server.displayName(display);

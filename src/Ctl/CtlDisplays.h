@@ -38,6 +38,7 @@ public:
     int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) override;
     void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) override;
     void restoreColorSyncSettings() override;
+    bool restoreOriginalTable(TXDisplayID display) override;
     QString displayName(TXDisplayID display) override;
     std::uint32_t gammaSize(TXDisplayID display) override;
     QUuid displayUUID(TXDisplayID display) override;

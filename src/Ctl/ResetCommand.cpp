@@ -26,10 +26,13 @@ int runReset(const CtlDisplayOptions &options)
         const std::unique_ptr<QVColorProfile> profile = QVColorProfile::createWithDisplayID(&server, display);
         if (!profile)
             throw std::runtime_error("cannot read the colour profile of display " + std::to_string(display));
-        QVGammaTable base = QVColorProfileGetBaseGammaTable(*profile);
-        if (base.sampleCount == 0)
-            base = QVGammaTable::identity(256);
-        server.setDisplayTransferByTable(display, base);
+        // Where the server keeps no table of its own (GNOME), the one it had before ours goes back.
+        if (!server.restoreOriginalTable(display)) {
+            QVGammaTable base = QVColorProfileGetBaseGammaTable(*profile);
+            if (base.sampleCount == 0)
+                base = QVGammaTable::identity(256);
+            server.setDisplayTransferByTable(display, base);
+        }
         // A profile of ours left behind (the application did not get to quit): the display's own
         // profile goes back through the applicator, as the application would do.
         if (profile->hasTag(kBaseTableTag))

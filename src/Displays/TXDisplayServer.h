@@ -51,6 +51,10 @@ public:
     virtual void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) = 0;
     // Puts back every display's table as its own colour profile defines it.
     virtual void restoreColorSyncSettings() = 0;
+    // Puts back the table the display had before a program of ours changed it, where the back end
+    // keeps one because its server does not restore tables by itself. False when it keeps none:
+    // then the display's base table is what gives it back.
+    virtual bool restoreOriginalTable(TXDisplayID) { return false; }
 
     // Words people see for a display (output name and monitor), and its table length.
     virtual QString displayName(TXDisplayID display) = 0;
