@@ -8,6 +8,7 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKeyCenter.h"
+#include "Platform/Gnome/TXMutterDisplayServer.h"
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/GKX11HotKeyGrabber.h"
 #include "Platform/X11/GKX11KeyboardLayout.h"
@@ -289,6 +290,14 @@ int main(int argc, char **argv)
             "has a Wayland back end; log in to an X11 session to use them.");
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(body));
         notifier.post(QVLocalizedString("Tenebrix Pro cannot change your displays in this session"), body);
+    }
+    // GNOME's Night Light writes the same tables: said where people look, once.
+    if (auto *mutter = dynamic_cast<TXMutterDisplayServer *>(displayServer.get())) {
+        const QString summary = QVLocalizedString("Night Light and Tenebrix Pro will fight over your displays");
+        if (!mutter->nightLightWarning().isEmpty())
+            notifier.post(summary, mutter->nightLightWarning());
+        QObject::connect(mutter, &TXMutterDisplayServer::nightLightFound, &notifier,
+                         [&notifier, summary](const QString &warning) { notifier.post(summary, warning); });
     }
     TXSessionMonitor sessionMonitor;
     QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStart, &controller,

@@ -4,10 +4,15 @@
 #ifdef TENEBRIX_HAVE_X11
 #include "Platform/X11/TXX11DisplayServer.h"
 #endif
+#ifdef TENEBRIX_HAVE_GNOME
+#include "Platform/Gnome/TXMutterDisplayServer.h"
+
+#include <QDBusConnection>
+#endif
 
 QStringList TXDisplayServerFactory::names()
 {
-    return {QStringLiteral("x11"), QStringLiteral("simulated")};
+    return {QStringLiteral("x11"), QStringLiteral("gnome"), QStringLiteral("simulated")};
 }
 
 QString TXDisplayServerFactory::chosenName(const QStringList &arguments)
@@ -41,6 +46,12 @@ std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &n
         server = TXX11DisplayServer::open(QString(), &message);
 #else
         message = QStringLiteral("this build has no X11 display server");
+#endif
+    } else if (name == QLatin1String("gnome")) {
+#ifdef TENEBRIX_HAVE_GNOME
+        server = TXMutterDisplayServer::open(QDBusConnection::sessionBus(), &message);
+#else
+        message = QStringLiteral("this build has no GNOME display server");
 #endif
     } else {
         message = QStringLiteral("unknown display server \"%1\" (choose one of: %2)").arg(name, names().join(QStringLiteral(", ")));

@@ -36,9 +36,14 @@ bool simulatedDisplays()
     return qEnvironmentVariable("TENEBRIX_E2E_DISPLAY_SERVER") == QLatin1String("simulated");
 }
 
+bool gnomeDisplays()
+{
+    return qEnvironmentVariable("TENEBRIX_E2E_DISPLAY_SERVER") == QLatin1String("gnome");
+}
+
 bool haveTestSession()
 {
-    if (simulatedDisplays())
+    if (simulatedDisplays() || gnomeDisplays())
         return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
     return !qEnvironmentVariableIsEmpty("TENEBRIX_TEST_XORG") && !qEnvironmentVariableIsEmpty("DISPLAY");
 }
@@ -46,8 +51,10 @@ bool haveTestSession()
 Home::Home()
 {
     QDir dir(m_dir.path());
-    for (const char *sub : {"config", "cache", "data"})
+    for (const char *sub : {"config", "cache", "data", "runtime"})
         dir.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QProcessEnvironment Home::environment() const
@@ -62,7 +69,13 @@ QProcessEnvironment Home::environment() const
     // The test session is an X11 session, whatever the machine's own is.
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
-    if (simulatedDisplays()) {
+    if (gnomeDisplays()) {
+        // The stand-in for GNOME's display service that DisplayTest starts; the file of the
+        // displays' own tables in a runtime folder of this home.
+        environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("gnome"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
+        environment.remove(QStringLiteral("TENEBRIX_SIMULATED_STATE"));
+    } else if (simulatedDisplays()) {
         // Displays of one test shared by its programs through a state file in its home.
         environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
         environment.insert(QStringLiteral("TENEBRIX_SIMULATED_STATE"), m_dir.path() + QStringLiteral("/displays"));
@@ -361,6 +374,20 @@ void DisplayTest::SetUp()
             GTEST_SKIP() << "this tenebrixctl has no" << command + 2 << "command yet";
     }
     m_home = std::make_unique<Home>();
+    if (gnomeDisplays()) {
+#ifdef TENEBRIX_TEST_MUTTER_PATH
+        // Two outputs of other gamma lengths than the X server's.
+        m_mutter = std::make_unique<QProcess>();
+        m_mutter->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_mutter->start(QStringLiteral(TENEBRIX_TEST_MUTTER_PATH),
+                        {QStringLiteral("--output"), QStringLiteral("DP-1,gamma=1024,serial=1"), QStringLiteral("--output"),
+                         QStringLiteral("HDMI-1,gamma=256,serial=2")});
+        ASSERT_TRUE(waitFor([] { return busNameOwned(QStringLiteral("org.gnome.Mutter.DisplayConfig")); }))
+            << "the stand-in for GNOME's display service did not start";
+#else
+        GTEST_SKIP() << "the stand-in for GNOME's display service is not built";
+#endif
+    }
     const Result listed = ctl({QStringLiteral("displays")}, env());
     if (listed.err.contains("this build has no X11 display server"))
         GTEST_SKIP() << "this build has no X11 display server";
@@ -378,6 +405,11 @@ void DisplayTest::TearDown()
 {
     if (m_home)
         ctl({QStringLiteral("reset")}, env());
+    if (m_mutter) {
+        m_mutter->kill();
+        m_mutter->waitForFinished();
+        waitFor([] { return !busNameOwned(QStringLiteral("org.gnome.Mutter.DisplayConfig")); });
+    }
 }
 
 } // namespace e2e

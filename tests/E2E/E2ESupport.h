@@ -33,6 +33,9 @@ QString binary(const char *name);
 // simulated displays (for machines without Xorg).
 bool haveTestSession();
 bool simulatedDisplays();
+// With TENEBRIX_E2E_DISPLAY_SERVER=gnome: a bus, and displays of a stand-in for GNOME's display
+// service that each DisplayTest starts.
+bool gnomeDisplays();
 
 // A fresh home for the programs of one test: HOME, XDG config, cache and data folders.
 class Home
@@ -120,6 +123,7 @@ protected:
     QProcessEnvironment env() const { return m_home->environment(); }
 
     std::unique_ptr<Home> m_home;
+    std::unique_ptr<QProcess> m_mutter;
     std::vector<std::uint32_t> m_displays;
     QVGammaTable m_identity;
 };

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Displays/TXDisplayServer.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <set>
+#include <memory>
+#include <vector>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+class TXMutterOriginalTables;
+
+// The display server of a GNOME Wayland session: Mutter's org.gnome.Mutter.DisplayConfig on the
+// session bus, whose GetCrtcGamma and SetCrtcGamma read and write a CRTC's ramps. Every output
+// that drives a CRTC is one display, in Mutter's order (at most MaxDisplays); its gamma size is
+// the length of the ramps GetCrtcGamma gives. IDs and UUIDs come from the output's vendor,
+// product, serial and connector (TXDisplayIdentityMakeFromDescription). MonitorsChanged brings a
+// new serial and is told to the callbacks like a RandR change.
+//
+// Mutter keeps a table after its client has gone, so a table of ours would outlive a crash. The
+// table each display had when first seen is kept in a private file under $XDG_RUNTIME_DIR while a
+// table of ours may be on it (TXMutterOriginalTables); a program that opens this server after a
+// run that ended without giving the tables back puts them back first. restoreColorSyncSettings
+// puts back those first tables.
+//
+// GNOME's Night Light writes the same tables: while it is on, a warning is logged once and handed
+// to whoever listens (nightLightWarning). Wayland has no colour-profile properties here either.
+class TXMutterDisplayServer : public QObject, public TXDisplayServer
+{
+    Q_OBJECT
+public:
+    static constexpr int ErrorFailure = 1000;
+    static constexpr int ErrorNoSuchDisplay = 1001;
+
+    static constexpr const char *Service = "org.gnome.Mutter.DisplayConfig";
+    static constexpr const char *Path = "/org/gnome/Mutter/DisplayConfig";
+    static constexpr const char *Interface = "org.gnome.Mutter.DisplayConfig";
+
+    enum class Offer { NoService, NoGammaCalls, GammaCalls };
+    // What the bus offers: Mutter's DisplayConfig, and whether it still has SetCrtcGamma.
+    static Offer probe(const QDBusConnection &bus);
+
+    // None, with a message for people in *error, when the bus has no DisplayConfig or it cannot
+    // set gamma. The state file defaults to TXMutterOriginalTables::defaultPath().
+    static std::unique_ptr<TXMutterDisplayServer> open(const QDBusConnection &bus, QString *error,
+                                                       const QString &stateFile = QString());
+    ~TXMutterDisplayServer() override;
+
+    bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
+    int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) override;
+    void setDisplayTransferByTable(TXDisplayID display, const QVGammaTable &table) override;
+    void restoreColorSyncSettings() override;
+    QString displayName(TXDisplayID display) override;
+    std::uint32_t gammaSize(TXDisplayID display) override;
+    QUuid displayUUID(TXDisplayID display) override;
+    std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
+    bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
+    QStringList customProfilePlaces(TXDisplayID display) override;
+    bool restoreOriginalTable(TXDisplayID display) override;
+    // Mutter offers no way to hide the pointer to other programs.
+    void hideCursor() override {}
+    void showCursor() override {}
+
+    QString outputName(TXDisplayID display);
+    // The warning about Night Light, once it has been found on; empty before.
+    QString nightLightWarning() const { return m_nightLightWarning; }
+    // Reads the resources again now, as MonitorsChanged does.
+    void refreshNow();
+
+    // Words for the user when the bus has no DisplayConfig that can set gamma.
+    static QString unavailableMessage(Offer offer);
+
+signals:
+    // Emitted once, when Night Light is first found on (at start or later).
+    void nightLightFound(const QString &warning);
+
+private slots:
+    void monitorsChanged();
+    void colorPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    void serviceGone();
+    void serviceBack();
+
+private:
+    struct Output;
+    TXMutterDisplayServer(const QDBusConnection &bus, const QString &stateFile);
+
+    bool readResources(std::vector<Output> *outputs, std::uint32_t *serial, QString *error);
+    // Fetches the resources and tells the callbacks what changed. False when Mutter did not answer.
+    bool refresh(bool notify);
+    bool readRamps(std::uint32_t crtc, std::vector<std::uint16_t> *ramps, QString *error);
+    // One SetCrtcGamma; a stale serial makes it read the resources and try once more.
+    bool writeRamps(TXDisplayID display, const std::vector<std::uint16_t> &ramps);
+    Output *find(TXDisplayID display);
+    void repairAfterUncleanEnd();
+    void checkNightLight();
+    void foundNightLight();
+
+    QDBusConnection m_bus;
+    std::vector<Output> m_outputs;
+    std::uint32_t m_serial = 0;
+    bool m_serviceGone = false;
+    // First-seen tables by identity key, red then green then blue.
+    std::map<QString, std::vector<std::uint16_t>> m_originals;
+    std::unique_ptr<TXMutterOriginalTables> m_file;
+    // Displays whose own table this run has put in the file.
+    std::set<QString> m_recorded;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    QString m_nightLightWarning;
+};
