@@ -21,6 +21,9 @@ expected=(
   share/mime/packages/org.tenebrix.Tenebrix.Pro.xml
   share/icons/hicolor/scalable/apps/org.tenebrix.Tenebrix.Pro.svg
   share/dbus-1/services/org.tenebrix.Tenebrix.ProfileApplicator.bypass.service
+  share/tenebrix-pro/geodata/world-map.bin
+  share/tenebrix-pro/geodata/places.tsv
+  share/tenebrix-pro/geodata/SOURCES
 )
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || { echo "install-layout: $file is missing" >&2; exit 1; }
