@@ -7,11 +7,14 @@
 #include "Foundation/QVUserDefaults.h"
 #include "Preferences/TXPreferencesController.h"
 #include "Screens/TXScreenManager.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QTimer>
+
+#include <cmath>
 
 #include <unistd.h>
 
@@ -137,6 +140,19 @@ void TXControlService::SetEffectActive(bool active)
 {
     if (callerAllowed())
         m_controller->setEffectActive(active, true);
+}
+
+void TXControlService::SetLocation(double latitude, double longitude)
+{
+    if (!callerAllowed())
+        return;
+    if (!(std::fabs(latitude) <= 90.0) || !(std::fabs(longitude) <= 180.0)) {
+        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                       QStringLiteral("A position needs a latitude between -90 and 90 degrees and a longitude between "
+                                      "-180 and 180 degrees."));
+        return;
+    }
+    TXSunriseSunsetCalculator::sharedCalculator().setLatitude(latitude, longitude, true);
 }
 
 bool TXControlService::IsEffectActive()

@@ -46,6 +46,8 @@ public slots:
     void DeactivateEffect(const QString &effect);
     void SetEffectActive(bool active);
     bool IsEffectActive();
+    // Stores the position for sunrise and sunset, as the location picker's OK does.
+    void SetLocation(double latitude, double longitude);
     void Quit();
     void Reopen();
     // Adds the effect document's effect as a new effect and switches it on; answers its identifier.

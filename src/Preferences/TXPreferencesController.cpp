@@ -10,6 +10,10 @@
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "HotKeys/GKHotKey.h"
+#include "Location/TXLocalizationManagerDelegate.h"
+#include "Location/TXLocationService.h"
+#include "Location/TXLocationSheetController.h"
+#include "Location/TXLocationSheetControllerDelegate.h"
 #include "LoginItem/TXLoginItem.h"
 #include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
@@ -127,8 +131,42 @@ TXPreferencesController::TXPreferencesController(Shell shell, QObject *parent)
 {
 }
 
+// The preferences window as the location service's and the picker's delegate.
+class TXPreferencesController::LocationDelegate : public TXLocalizationManagerDelegate,
+                                                  public TXLocationSheetControllerDelegate
+{
+public:
+    explicit LocationDelegate(TXPreferencesController *controller)
+        : _controller(controller)
+    {
+    }
+    QWidget *window() const override { return _controller->window(); }
+    void setLatitude(double latitude, double longitude) override
+    {
+        TXSunriseSunsetCalculator::sharedCalculator().setLatitude(latitude, longitude, true);
+    }
+    bool canOpenLocationPicker() const override { return true; }
+    void openLocationPicker() override { _controller->chooseLocation(); }
+    void locationSheetDidEnd(TXLocationSheetController *sheet) override
+    {
+        if (_controller->_locationSheet.get() == sheet)
+            _controller->_locationSheet.reset();
+    }
+
+private:
+    TXPreferencesController *_controller;
+};
+
+void TXPreferencesController::DeleteLater::operator()(QObject *object) const
+{
+    // The sheet ends from inside its own button's signal.
+    object->deleteLater();
+}
+
 TXPreferencesController::~TXPreferencesController()
 {
+    delete _locationSheet.release();
+    _locationManager.reset();
     QVNotificationCenter::defaultCenter().removeObserver(this);
     if (_colorProfileTimer)
         QVClock::shared().cancel(_colorProfileTimer);
@@ -236,6 +274,7 @@ void TXPreferencesController::windowDidLoad()
             [this] { changeClearEffectOnOtherScreens(); });
     connect(_ui->hotKeyField, &GKHotKeyTextField::editingEnded, this, [this] { changeHotKey(); });
     connect(_ui->removeHotKeyButton, &QToolButton::clicked, this, [this] { removeHotKey(); });
+    connect(_ui->chooseLocationButton, &QPushButton::clicked, this, [this] { chooseLocation(); });
     connect(_ui->activationTimerKindPopUpButton, &QComboBox::activated, this, [this] { changeActivationTimerKind(); });
     connect(_ui->deactivationTimerKindPopUpButton, &QComboBox::activated, this,
             [this] { changeDeactivationTimerKind(); });
@@ -616,16 +655,20 @@ void TXPreferencesController::changeActivationTimerKind()
 {
     if (!_editedGroup)
         return;
-    _editedGroup->setActivationTimerKind(
-        static_cast<TXTimerKind>(_ui->activationTimerKindPopUpButton->currentData().toInt()));
+    const auto kind = static_cast<TXTimerKind>(_ui->activationTimerKindPopUpButton->currentData().toInt());
+    _editedGroup->setActivationTimerKind(kind);
+    if (kind == TXTimerKindSunrise || kind == TXTimerKindSunset)
+        requestLocationIfNeeded();
 }
 
 void TXPreferencesController::changeDeactivationTimerKind()
 {
     if (!_editedGroup)
         return;
-    _editedGroup->setDeactivationTimerKind(
-        static_cast<TXTimerKind>(_ui->deactivationTimerKindPopUpButton->currentData().toInt()));
+    const auto kind = static_cast<TXTimerKind>(_ui->deactivationTimerKindPopUpButton->currentData().toInt());
+    _editedGroup->setDeactivationTimerKind(kind);
+    if (kind == TXTimerKindSunrise || kind == TXTimerKindSunset)
+        requestLocationIfNeeded();
 }
 
 void TXPreferencesController::changeManualActionDuration(double seconds)
@@ -894,6 +937,41 @@ void TXPreferencesController::updateForEffectGroup(const std::shared_ptr<TXEffec
         center.addObserver(this, TXEffectGroupDidChangeNotification, _editedGroup.get(),
                            [this](const QVNotification &) { effectGroupDidChange(); });
     }
+    requestLocationIfNeeded();
+}
+
+void TXPreferencesController::requestLocationIfNeeded()
+{
+    if (_didRequestLocationImplicityOnce || !TXSunriseSunsetCalculator::sharedCalculator().unknownPosition()
+        || !_editedGroup)
+        return;
+    const auto followsSun = [](TXTimerKind kind) { return kind == TXTimerKindSunrise || kind == TXTimerKindSunset; };
+    if (!followsSun(_editedGroup->activationTimerKind()) && !followsSun(_editedGroup->deactivationTimerKind()))
+        return;
+    _didRequestLocationImplicityOnce = true;
+    requestLocalizationServices();
+}
+
+void TXPreferencesController::requestLocalizationServices()
+{
+    if (!_locationManager) {
+        if (!_locationDelegate)
+            _locationDelegate = std::make_unique<LocationDelegate>(this);
+        _locationManager = std::make_unique<TXLocationService>();
+        _locationManager->setDelegate(_locationDelegate.get());
+    }
+    _locationManager->requestLocalization();
+}
+
+void TXPreferencesController::chooseLocation()
+{
+    if (!_locationDelegate)
+        _locationDelegate = std::make_unique<LocationDelegate>(this);
+    if (_locationSheet)
+        _locationSheet->sheetWindow()->hide();
+    _locationSheet.reset(new TXLocationSheetController(window()));
+    _locationSheet->setDelegate(_locationDelegate.get());
+    _locationSheet->beginSheet();
 }
 
 void TXPreferencesController::effectGroupDidChange()

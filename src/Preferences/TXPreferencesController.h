@@ -20,6 +20,8 @@ class TXEffectCellView;
 class TXEffectGroup;
 class TXEffectListMenuManager;
 class TXHotKeyPreferencesController;
+class TXLocationService;
+class TXLocationSheetController;
 class TXPreferencesController;
 class TXScreenOptionMenuManager;
 namespace Ui {
@@ -135,6 +137,14 @@ public:
     void prepareTimerControlForActivation(bool activation);
     bool validateMenuItem(QAction *item);
 
+    // Where the sun schedules are computed for: asked of the location service once, unasked,
+    // when an effect follows the sun and the position is only guessed; the picker on request.
+    void requestLocationIfNeeded();
+    void requestLocalizationServices();
+    void chooseLocation();
+    TXLocationService *locationService() const { return _locationManager.get(); }
+    TXLocationSheetController *locationSheet() const { return _locationSheet.get(); }
+
     // The window's menu bar: what the application's main menu holds.
     QAction *activateItem() const { return _activateItem; }
     QAction *preferenceMenuItem() const { return _preferenceMenuItem; }
@@ -169,6 +179,15 @@ private:
     QPointer<QFileDialog> _panel;
     QPointer<QMessageBox> _alert;
     std::shared_ptr<TXEffectGroup> _groupToSave;
+    class LocationDelegate;
+    std::unique_ptr<LocationDelegate> _locationDelegate;
+    std::unique_ptr<TXLocationService> _locationManager;
+    struct DeleteLater
+    {
+        void operator()(QObject *object) const;
+    };
+    std::unique_ptr<TXLocationSheetController, DeleteLater> _locationSheet;
+    bool _didRequestLocationImplicityOnce = false;
 
     QAction *_activateItem = nullptr;
     QAction *_effectListSeparator = nullptr;

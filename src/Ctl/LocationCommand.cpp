@@ -1,0 +1,144 @@
+// tenebrixctl location: where the sun schedules are computed for, the place search, and setting
+// the position as the location picker does.
+#include "Ctl/CtlApplication.h"
+#include "Ctl/CtlCommand.h"
+
+#include "Foundation/QVUserDefaults.h"
+#include "Location/TXGazetteer.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct SetOptions
+{
+    std::vector<double> coordinates;  // latitude, longitude
+    std::optional<std::string> place;
+};
+
+nlohmann::ordered_json placeJSON(const TXPlace &place)
+{
+    return {{"name", place.name.toStdString()},
+            {"province", place.province.toStdString()},
+            {"country", place.country.toStdString()},
+            {"latitude", place.latitude},
+            {"longitude", place.longitude},
+            {"timeZone", place.timeZone.toStdString()},
+            {"population", place.population}};
+}
+
+int runShow()
+{
+    const TXSunriseSunsetCalculator &calculator = TXSunriseSunsetCalculator::sharedCalculator();
+    nlohmann::ordered_json result;
+    result["latitude"] = calculator.latitude();
+    result["longitude"] = calculator.longitude();
+    result["unknownPosition"] = calculator.unknownPosition();
+    result["source"] = calculator.unknownPosition() ? "timeZone" : "settings";
+    return ctlWriteOutput(result.dump(2) + "\n", "the location");
+}
+
+int runSearch(const std::string &query, size_t limit)
+{
+    const TXGazetteer &gazetteer = TXGazetteer::shared();
+    if (gazetteer.isEmpty()) {
+        ctlError(gazetteer.loadError().toStdString());
+        return CtlExitFailure;
+    }
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const TXPlace *place : gazetteer.search(QString::fromStdString(query), limit))
+        list.push_back(placeJSON(*place));
+    return ctlWriteOutput(list.dump(2) + "\n", "the places");
+}
+
+int runSet(const SetOptions &options)
+{
+    double latitude = 0.0;
+    double longitude = 0.0;
+    std::optional<TXPlace> chosen;
+    if (options.place) {
+        if (!options.coordinates.empty()) {
+            ctlError("give either LATITUDE LONGITUDE or --place, not both");
+            return CtlExitUsage;
+        }
+        const TXGazetteer &gazetteer = TXGazetteer::shared();
+        if (gazetteer.isEmpty()) {
+            ctlError(gazetteer.loadError().toStdString());
+            return CtlExitFailure;
+        }
+        const std::vector<const TXPlace *> found = gazetteer.search(QString::fromStdString(*options.place), 1);
+        if (found.empty()) {
+            ctlError("no place matches '" + *options.place + "'; try 'tenebrixctl location search'");
+            return CtlExitFailure;
+        }
+        chosen = *found.front();
+        latitude = chosen->latitude;
+        longitude = chosen->longitude;
+    } else if (options.coordinates.size() == 2) {
+        latitude = options.coordinates[0];
+        longitude = options.coordinates[1];
+    } else {
+        ctlError("give LATITUDE LONGITUDE or --place QUERY");
+        return CtlExitUsage;
+    }
+    if (!(std::fabs(latitude) <= 90.0)) {
+        ctlError("the latitude must lie between -90 and 90 degrees");
+        return CtlExitUsage;
+    }
+    if (!(std::fabs(longitude) <= 180.0)) {
+        ctlError("the longitude must lie between -180 and 180 degrees");
+        return CtlExitUsage;
+    }
+
+    if (ctlApplicationIsRunning()) {
+        // The running application keeps the settings; writing the file beside it would be undone.
+        ctlCallApplication(QStringLiteral("SetLocation"), {latitude, longitude});
+    } else {
+        TXSunriseSunsetCalculator::sharedCalculator().setLatitude(latitude, longitude, true);
+        if (!QVUserDefaults::standardUserDefaults().synchronize()) {
+            ctlError("cannot write the settings file");
+            return CtlExitFailure;
+        }
+    }
+    nlohmann::ordered_json result;
+    result["latitude"] = latitude;
+    result["longitude"] = longitude;
+    if (chosen)
+        result["place"] = placeJSON(*chosen);
+    return ctlWriteOutput(result.dump(2) + "\n", "the location");
+}
+
+const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
+    CLI::App *command = app.add_subcommand("location", "Show, find or set where sunrise and sunset are computed for");
+    command->require_subcommand(1);
+    auto which = std::make_shared<std::function<int()>>();
+
+    CLI::App *show = command->add_subcommand("show", "Print the position the sun schedules use, as JSON");
+    show->callback([which] { *which = runShow; });
+
+    auto query = std::make_shared<std::string>();
+    auto limit = std::make_shared<size_t>(10);
+    CLI::App *search = command->add_subcommand("search", "Find places by name in the built-in list, as JSON");
+    search->add_option("QUERY", *query, "A place name, e.g. 'Zurich' or 'Springfield, Illinois'")->required();
+    search->add_option("--limit", *limit, "Most results to print")->check(CLI::Range(1, 1000));
+    search->callback([which, query, limit] { *which = [query, limit] { return runSearch(*query, *limit); }; });
+
+    auto options = std::make_shared<SetOptions>();
+    CLI::App *set = command->add_subcommand(
+        "set", "Store the position for sunrise and sunset (through Tenebrix Pro when it runs)");
+    set->add_option("COORDINATES", options->coordinates, "LATITUDE LONGITUDE in degrees, north and east positive")
+        ->expected(0, 2)
+        ->allow_extra_args(false);
+    set->add_option("--place", options->place, "Take the first place the search finds for this name");
+    set->callback([which, options] { *which = [options] { return runSet(*options); }; });
+
+    run = [which] { return *which ? (*which)() : static_cast<int>(CtlExitUsage); };
+    return command;
+}}};
+
+} // namespace
