@@ -17,7 +17,8 @@ namespace {
 
 struct SetOptions
 {
-    std::vector<double> coordinates;  // latitude, longitude
+    std::optional<double> latitude;
+    std::optional<double> longitude;
     std::optional<std::string> place;
 };
 
@@ -62,7 +63,7 @@ int runSet(const SetOptions &options)
     double longitude = 0.0;
     std::optional<TXPlace> chosen;
     if (options.place) {
-        if (!options.coordinates.empty()) {
+        if (options.latitude || options.longitude) {
             ctlError("give either LATITUDE LONGITUDE or --place, not both");
             return CtlExitUsage;
         }
@@ -79,9 +80,9 @@ int runSet(const SetOptions &options)
         chosen = *found.front();
         latitude = chosen->latitude;
         longitude = chosen->longitude;
-    } else if (options.coordinates.size() == 2) {
-        latitude = options.coordinates[0];
-        longitude = options.coordinates[1];
+    } else if (options.latitude && options.longitude) {
+        latitude = *options.latitude;
+        longitude = *options.longitude;
     } else {
         ctlError("give LATITUDE LONGITUDE or --place QUERY");
         return CtlExitUsage;
@@ -131,9 +132,8 @@ const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::func
     auto options = std::make_shared<SetOptions>();
     CLI::App *set = command->add_subcommand(
         "set", "Store the position for sunrise and sunset (through Tenebrix Pro when it runs)");
-    set->add_option("COORDINATES", options->coordinates, "LATITUDE LONGITUDE in degrees, north and east positive")
-        ->expected(0, 2)
-        ->allow_extra_args(false);
+    set->add_option("LATITUDE", options->latitude, "Degrees north (south negative)");
+    set->add_option("LONGITUDE", options->longitude, "Degrees east (west negative)");
     set->add_option("--place", options->place, "Take the first place the search finds for this name");
     set->callback([which, options] { *which = [options] { return runSet(*options); }; });
 
