@@ -23,7 +23,7 @@ struct TXPlace
 
 // The shipped list of the world's towns and cities (places.tsv), searched offline. Matching
 // ignores case, accents and punctuation; "Name, Country" (or province, state, ISO code) narrows
-// by the part after the comma. Results come by match quality (whole name, start of the name,
+// by the text after the comma. Results come by match quality (whole name, start of the name,
 // start of a word, anywhere), then by population.
 class TXGazetteer
 {
