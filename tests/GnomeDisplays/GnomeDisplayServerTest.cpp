@@ -212,7 +212,7 @@ TEST_F(GnomeDisplays, DisplaysAreTheOutputsThatDriveACrtc)
 {
     struct Case
     {
-        const char *spec;
+        const char *setup;
         const char *connector, *vendor, *product, *serial;
         std::uint32_t gammaSize;
     };
@@ -224,7 +224,7 @@ TEST_F(GnomeDisplays, DisplaysAreTheOutputsThatDriveACrtc)
     };
     QStringList arguments;
     for (const Case &c : cases)
-        arguments << QStringLiteral("--output") << QString::fromLatin1(c.spec);
+        arguments << QStringLiteral("--output") << QString::fromLatin1(c.setup);
     arguments << QStringLiteral("--output") << QStringLiteral("DP-2,off");
     startStandIn(arguments);
     open();
@@ -253,7 +253,7 @@ TEST_F(GnomeDisplays, DisplaysAreTheOutputsThatDriveACrtc)
     standIn.stop();
     QStringList reordered;
     for (int i = 2; i >= 0; --i)
-        reordered << QStringLiteral("--output") << QString::fromLatin1(cases[i].spec);
+        reordered << QStringLiteral("--output") << QString::fromLatin1(cases[i].setup);
     startStandIn(reordered);
     open();
     std::vector<TXDisplayID> again = online();

@@ -79,9 +79,9 @@ bool MutterStandIn::control(const QString &method, const QVariantList &arguments
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool MutterStandIn::addOutput(const QString &spec)
+bool MutterStandIn::addOutput(const QString &setup)
 {
-    return control(QStringLiteral("AddOutput"), {spec});
+    return control(QStringLiteral("AddOutput"), {setup});
 }
 
 bool MutterStandIn::removeOutput(const QString &connector)

@@ -26,7 +26,7 @@ public:
     // Ends it and waits until the name is free again.
     void stop();
 
-    bool addOutput(const QString &spec);
+    bool addOutput(const QString &setup);
     bool removeOutput(const QString &connector);
     bool moveOutput(const QString &connector, int x, bool announce = true);
     bool setNightLightActive(bool active);

@@ -3,8 +3,8 @@
 // optionally org.gnome.SettingsDaemon.Color with NightLightActive. Tests drive it through the
 // extra interface org.tenebrix.Test.MutterControl on the same object.
 //
-//   tenebrix-test-mutter [--output SPEC]... [--no-gamma-calls] [--night-light on|off]
-//   SPEC: CONNECTOR[,vendor=V][,product=P][,serial=S][,gamma=N][,name=SHOWN][,off]
+//   tenebrix-test-mutter [--output OUTPUT]... [--no-gamma-calls] [--night-light on|off]
+//   OUTPUT: CONNECTOR[,vendor=V][,product=P][,serial=S][,gamma=N][,name=SHOWN][,off]
 //
 // Its marshalling is written here on its own, from Mutter's interface description, so that a
 // mistake in the back end's reading cannot hide behind the same mistake in the stand-in.
@@ -150,9 +150,9 @@ QList<ushort> rampFrom(const QVariant &value)
     return value.value<QList<ushort>>();
 }
 
-bool parseSpec(const QString &spec, Screen *screen)
+bool parseOutputSetup(const QString &setup, Screen *screen)
 {
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QStringList parts = setup.split(QLatin1Char(','));
     screen->connector = parts.value(0);
     if (screen->connector.isEmpty())
         return false;
@@ -357,7 +357,7 @@ private:
         const QVariantList args = message.arguments();
         if (member == QLatin1String("AddOutput") && message.signature() == QLatin1String("s")) {
             Screen screen;
-            if (!parseSpec(args.at(0).toString(), &screen))
+            if (!parseOutputSetup(args.at(0).toString(), &screen))
                 return error(message, "org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("bad output"));
             screen.outputId = m_nextId++;
             screen.crtcId = m_nextId++;
@@ -483,7 +483,7 @@ int main(int argc, char **argv)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--output") && i + 1 < arguments.size()) {
             Screen screen;
-            if (!parseSpec(arguments.at(++i), &screen)) {
+            if (!parseOutputSetup(arguments.at(++i), &screen)) {
                 std::fprintf(stderr, "tenebrix-test-mutter: bad output %s\n", qPrintable(arguments.at(i)));
                 return 2;
             }
@@ -494,7 +494,7 @@ int main(int argc, char **argv)
             colorService = true;
             nightLight = arguments.at(++i) == QLatin1String("on");
         } else {
-            std::fprintf(stderr, "usage: tenebrix-test-mutter [--output SPEC]... [--no-gamma-calls] [--night-light on|off]\n");
+            std::fprintf(stderr, "usage: tenebrix-test-mutter [--output OUTPUT]... [--no-gamma-calls] [--night-light on|off]\n");
             return 2;
         }
     }

@@ -22,7 +22,7 @@ namespace {
 struct Output
 {
     TestCompositor::State *state = nullptr;
-    TestCompositor::OutputSpec spec;
+    TestCompositor::OutputSpec setup;
     wl_global *global = nullptr;
     std::vector<wl_resource *> resources;
     wl_resource *control = nullptr;
@@ -54,7 +54,7 @@ struct TestCompositor::State
     Output *find(const QString &name)
     {
         for (const auto &o : outputs)
-            if (o->spec.name == name)
+            if (o->setup.name == name)
                 return o.get();
         return nullptr;
     }
@@ -88,7 +88,7 @@ void setGamma(wl_client *, wl_resource *resource, int32_t fd)
         close(fd);
         return;
     }
-    const std::uint32_t size = output->spec.gammaSize;
+    const std::uint32_t size = output->setup.gammaSize;
     const size_t bytes = 3 * static_cast<size_t>(size) * sizeof(std::uint16_t);
     const int seals = fcntl(fd, F_GET_SEALS);
     struct stat info{};
@@ -98,14 +98,14 @@ void setGamma(wl_client *, wl_resource *resource, int32_t fd)
     close(fd);
     if (got != static_cast<ssize_t>(bytes)) {
         output->state->errors.push_back(QStringLiteral("%1: ramps of %2 bytes, not %3")
-                                            .arg(output->spec.name)
+                                            .arg(output->setup.name)
                                             .arg(static_cast<long long>(sized ? got : info.st_size))
                                             .arg(bytes));
         wl_resource_post_error(resource, ZWLR_GAMMA_CONTROL_V1_ERROR_INVALID_GAMMA, "the gamma ramps have the wrong size");
         return;
     }
     const int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
-    output->state->tables.push_back({output->spec.name, ramps, seals >= 0 && (seals & wanted) == wanted});
+    output->state->tables.push_back({output->setup.name, ramps, seals >= 0 && (seals & wanted) == wanted});
     output->current = std::move(ramps);
 }
 
@@ -124,14 +124,14 @@ void getGammaControl(wl_client *client, wl_resource *manager, uint32_t id, wl_re
         return;
     }
     auto *output = static_cast<Output *>(wl_resource_get_user_data(outputResource));
-    if (!output || output->spec.refuseControl || output->control) {
+    if (!output || output->setup.refuseControl || output->control) {
         wl_resource_set_implementation(control, &controlImplementation, nullptr, nullptr);
         zwlr_gamma_control_v1_send_failed(control);
         return;
     }
     wl_resource_set_implementation(control, &controlImplementation, output, controlDestroyed);
     output->control = control;
-    zwlr_gamma_control_v1_send_gamma_size(control, output->spec.gammaSize);
+    zwlr_gamma_control_v1_send_gamma_size(control, output->setup.gammaSize);
 }
 
 const struct zwlr_gamma_control_manager_v1_interface managerImplementation = {getGammaControl, destroyResource};
@@ -159,17 +159,17 @@ const struct wl_output_interface outputImplementation = {destroyResource};
 
 void sendOutputState(Output *output, wl_resource *resource)
 {
-    const QByteArray make = output->spec.make.toUtf8();
-    const QByteArray model = output->spec.model.toUtf8();
-    wl_output_send_geometry(resource, output->spec.x, 0, 600, 340, WL_OUTPUT_SUBPIXEL_UNKNOWN, make.constData(),
+    const QByteArray make = output->setup.make.toUtf8();
+    const QByteArray model = output->setup.model.toUtf8();
+    wl_output_send_geometry(resource, output->setup.x, 0, 600, 340, WL_OUTPUT_SUBPIXEL_UNKNOWN, make.constData(),
                             model.constData(), WL_OUTPUT_TRANSFORM_NORMAL);
     wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT | WL_OUTPUT_MODE_PREFERRED, 1920, 1080, 60000);
     const int version = wl_resource_get_version(resource);
     if (version >= 2)
         wl_output_send_scale(resource, 1);
     if (version >= 4) {
-        wl_output_send_name(resource, output->spec.name.toUtf8().constData());
-        wl_output_send_description(resource, (output->spec.make + QLatin1Char(' ') + output->spec.model).toUtf8().constData());
+        wl_output_send_name(resource, output->setup.name.toUtf8().constData());
+        wl_output_send_description(resource, (output->setup.make + QLatin1Char(' ') + output->setup.model).toUtf8().constData());
     }
     if (version >= 2)
         wl_output_send_done(resource);
@@ -179,7 +179,7 @@ void bindOutput(wl_client *client, void *data, uint32_t version, uint32_t id)
 {
     auto *output = static_cast<Output *>(data);
     wl_resource *resource = wl_resource_create(client, &wl_output_interface,
-                                               static_cast<int>(std::min(version, output->spec.outputVersion)), id);
+                                               static_cast<int>(std::min(version, output->setup.outputVersion)), id);
     if (!resource) {
         wl_client_post_no_memory(client);
         return;
@@ -281,14 +281,14 @@ void TestCompositor::call(const std::function<void()> &work) const
     s.condition.wait(lock, [&done] { return done; });
 }
 
-void TestCompositor::addOutput(const OutputSpec &spec)
+void TestCompositor::addOutput(const OutputSpec &setup)
 {
     State *s = m_state.get();
-    call([s, spec] {
+    call([s, setup] {
         auto output = std::make_unique<Output>();
         output->state = s;
-        output->spec = spec;
-        output->global = wl_global_create(s->display, &wl_output_interface, static_cast<int>(spec.outputVersion),
+        output->setup = setup;
+        output->global = wl_global_create(s->display, &wl_output_interface, static_cast<int>(setup.outputVersion),
                                           output.get(), bindOutput);
         s->outputs.push_back(std::move(output));
     });
@@ -336,7 +336,7 @@ void TestCompositor::moveOutput(const QString &name, std::int32_t x)
         Output *output = s->find(name);
         if (!output)
             return;
-        output->spec.x = x;
+        output->setup.x = x;
         for (wl_resource *resource : output->resources)
             sendOutputState(output, resource);
     });

@@ -40,7 +40,7 @@ public:
     bool start(QString *error, bool offerGammaControl = true);
     QString socketName() const;
 
-    void addOutput(const OutputSpec &spec);
+    void addOutput(const OutputSpec &setup);
     void removeOutput(const QString &name);
     // Sends "failed" to the output's control and gives the output its own table back.
     void failControl(const QString &name);

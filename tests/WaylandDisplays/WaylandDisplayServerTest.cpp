@@ -90,8 +90,8 @@ protected:
         compositor = std::make_unique<TestCompositor>();
         QString error;
         ASSERT_TRUE(compositor->start(&error, gammaControl)) << qPrintable(error);
-        for (const auto &spec : outputs)
-            compositor->addOutput(spec);
+        for (const auto &setup : outputs)
+            compositor->addOutput(setup);
     }
 
     void connect()
@@ -111,11 +111,11 @@ protected:
 
     static TestCompositor::OutputSpec output(const char *name, std::uint32_t gammaSize, bool refuse = false)
     {
-        TestCompositor::OutputSpec spec;
-        spec.name = QString::fromUtf8(name);
-        spec.gammaSize = gammaSize;
-        spec.refuseControl = refuse;
-        return spec;
+        TestCompositor::OutputSpec setup;
+        setup.name = QString::fromUtf8(name);
+        setup.gammaSize = gammaSize;
+        setup.refuseControl = refuse;
+        return setup;
     }
 
     std::vector<TXDisplayID> displays()
@@ -171,12 +171,12 @@ TEST_F(WaylandDisplays, OutputsAreDisplaysNamedByMakeModelAndNameWithTheirGammaS
 TEST_F(WaylandDisplays, TablesReachTheCompositorInterpolatedToItsSizeInASealedMemfd)
 {
     const std::uint32_t sizes[] = {256, 1024, 4096, 17, 2};
-    std::vector<TestCompositor::OutputSpec> specs;
+    std::vector<TestCompositor::OutputSpec> setups;
     for (std::uint32_t size : sizes)
-        specs.push_back(output(qPrintable(QStringLiteral("OUT-%1").arg(size)), size));
-    startCompositor({specs[0], specs[1], specs[2]});
-    compositor->addOutput(specs[3]);
-    compositor->addOutput(specs[4]);
+        setups.push_back(output(qPrintable(QStringLiteral("OUT-%1").arg(size)), size));
+    startCompositor({setups[0], setups[1], setups[2]});
+    compositor->addOutput(setups[3]);
+    compositor->addOutput(setups[4]);
     connect();
     const std::vector<TXDisplayID> list = displays();
     ASSERT_EQ(list.size(), 5u);
@@ -186,9 +186,9 @@ TEST_F(WaylandDisplays, TablesReachTheCompositorInterpolatedToItsSizeInASealedMe
             server->setDisplayTransferByTable(display, lines(count));
         ASSERT_TRUE(server->roundtrip());
         for (size_t i = 0; i < list.size(); ++i) {
-            const auto ramps = compositor->currentRamps(specs[i].name);
-            ASSERT_TRUE(ramps) << qPrintable(specs[i].name);
-            expectLinesOnTheWire(*ramps, sizes[i], qPrintable(QStringLiteral("%1 entries on %2").arg(count).arg(specs[i].name)));
+            const auto ramps = compositor->currentRamps(setups[i].name);
+            ASSERT_TRUE(ramps) << qPrintable(setups[i].name);
+            expectLinesOnTheWire(*ramps, sizes[i], qPrintable(QStringLiteral("%1 entries on %2").arg(count).arg(setups[i].name)));
 
             // Read back, the table is what was set, at up to 256 entries.
             QVGammaTable read;
@@ -198,7 +198,7 @@ TEST_F(WaylandDisplays, TablesReachTheCompositorInterpolatedToItsSizeInASealedMe
                 for (std::uint32_t k = 0; k < read.sampleCount; ++k)
                     ASSERT_NEAR(read.channel(c)[k],
                                 lineValue(c, read.sampleCount > 1 ? double(k) / (read.sampleCount - 1) : 0.0), 2.0 / 65535)
-                        << "channel " << c << " entry " << k << " of " << qPrintable(specs[i].name);
+                        << "channel " << c << " entry " << k << " of " << qPrintable(setups[i].name);
         }
     }
     const auto tables = compositor->tables();
@@ -213,7 +213,7 @@ TEST_F(WaylandDisplays, TablesReachTheCompositorInterpolatedToItsSizeInASealedMe
     wild.channel(1)[1] = std::nanf("");
     server->setDisplayTransferByTable(list[0], wild);
     ASSERT_TRUE(server->roundtrip());
-    const auto ramps = compositor->currentRamps(specs[0].name);
+    const auto ramps = compositor->currentRamps(setups[0].name);
     ASSERT_TRUE(ramps);
     EXPECT_EQ((*ramps)[0], 0);
     EXPECT_EQ((*ramps)[255], 65535);

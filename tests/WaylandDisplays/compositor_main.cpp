@@ -15,16 +15,16 @@
 
 namespace {
 
-bool parseOutput(const QString &text, TestCompositor::OutputSpec *spec)
+bool parseOutput(const QString &text, TestCompositor::OutputSpec *setup)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     bool ok = false;
     if (parts.size() < 2 || parts.size() > 3)
         return false;
-    spec->name = parts[0];
-    spec->gammaSize = parts[1].toUInt(&ok);
-    spec->refuseControl = parts.size() == 3 && parts[2] == QLatin1String("refuse");
-    return ok && !spec->name.isEmpty() && (parts.size() == 2 || spec->refuseControl);
+    setup->name = parts[0];
+    setup->gammaSize = parts[1].toUInt(&ok);
+    setup->refuseControl = parts.size() == 3 && parts[2] == QLatin1String("refuse");
+    return ok && !setup->name.isEmpty() && (parts.size() == 2 || setup->refuseControl);
 }
 
 } // namespace
@@ -42,13 +42,13 @@ int main(int argc, char **argv)
     }
     std::vector<QString> names;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        TestCompositor::OutputSpec spec;
-        if (arguments[i] != QLatin1String("--output") || i + 1 >= arguments.size() || !parseOutput(arguments[++i], &spec)) {
+        TestCompositor::OutputSpec setup;
+        if (arguments[i] != QLatin1String("--output") || i + 1 >= arguments.size() || !parseOutput(arguments[++i], &setup)) {
             std::fprintf(stderr, "usage: tenebrix-test-compositor [--no-gamma-control] [--output NAME:GAMMASIZE[:refuse]]...\n");
             return 2;
         }
-        compositor.addOutput(spec);
-        names.push_back(spec.name);
+        compositor.addOutput(setup);
+        names.push_back(setup.name);
     }
     std::printf("socket %s\n", qPrintable(compositor.socketName()));
     std::fflush(stdout);
@@ -62,10 +62,10 @@ int main(int argc, char **argv)
         if (command == QLatin1String("quit"))
             break;
         if (command == QLatin1String("add") && words.size() >= 3) {
-            TestCompositor::OutputSpec spec;
-            if (parseOutput(words[1] + QLatin1Char(':') + words.mid(2).join(QLatin1Char(':')), &spec)) {
-                compositor.addOutput(spec);
-                names.push_back(spec.name);
+            TestCompositor::OutputSpec setup;
+            if (parseOutput(words[1] + QLatin1Char(':') + words.mid(2).join(QLatin1Char(':')), &setup)) {
+                compositor.addOutput(setup);
+                names.push_back(setup.name);
             }
         } else if (command == QLatin1String("remove") && words.size() == 2) {
             compositor.removeOutput(words[1]);
