@@ -15,6 +15,9 @@ expected=(
   bin/tenebrix-launcher
   share/man/man1/tenebrix-pro.1.gz
   share/man/man1/tenebrixctl.1.gz
+  share/man/man1/tenebrix-launcher.1.gz
+  share/man/man1/tenebrix-profile-applicator.1.gz
+  share/doc/tenebrix-pro/changelog.Debian.gz
   share/tenebrix/autostart/org.tenebrix.Tenebrix.Launcher.desktop
   share/doc/tenebrix-pro/copyright
   share/applications/org.tenebrix.Tenebrix.Pro.desktop

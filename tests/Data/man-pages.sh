@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every command of tenebrixctl (as its --help lists them) and every option of tenebrix-pro's
-# usage is in the manual pages, and the pages format without warnings.
+# usage (and the applicator's) is in the manual pages, every program has one, and the pages format
+# without warnings.
 #   man-pages.sh BIN_DIR MAN_DIR
 set -euo pipefail
 bin=$1
@@ -32,6 +33,13 @@ for option in $("$bin/tenebrix-pro" --help | grep -o -- '--[a-z][a-z-]*' | sort 
     status=1
   fi
 done
+for option in $("$bin/tenebrix-profile-applicator" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  if ! grep -Fq -- "${option//-/\\-}" "$man/tenebrix-profile-applicator.1"; then
+    echo "man-pages: tenebrix-profile-applicator.1 does not describe the option $option" >&2
+    status=1
+  fi
+done
+[ -f "$man/tenebrix-launcher.1" ] || { echo "man-pages: tenebrix-launcher.1 is missing" >&2; status=1; }
 if command -v groff >/dev/null; then
   for page in "$man"/*.1; do
     warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$page" 2>&1 || true)
