@@ -54,6 +54,14 @@ const QString kConflictingApplicationDesktopID = QStringLiteral("redshift-gtk.de
 constexpr double kContinuousApplyInterval = 6.0;
 constexpr double kContinuousApplyTolerance = 1.5;
 
+// Wayland has no display profiles that a program can set: then nothing is written, whatever the
+// setting says, and the setting itself is kept for sessions that have them.
+bool displaysHaveProfiles()
+{
+    const TXDisplayServer *server = TXDisplayServer::shared();
+    return !server || server->supportsColorProfiles();
+}
+
 } // namespace
 
 TXAppController::TXAppController(QObject *parent)
@@ -95,7 +103,8 @@ void TXAppController::applicationDidFinishLaunching()
     initDefaults();
     _reportDamagedSettings();
     screenManager().restoreProfilesLeftByAnEarlierRun();
-    screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile));
+    screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile)
+                                                     && displaysHaveProfiles());
     _globalEffect = library().groups().empty() ? nullptr : library().groups().front();
     if (defaults().boolForKey(kActivateAtLaunch) && !defaults().boolForKey(kEffectActive))
         setEffectActive(true, true);
@@ -347,7 +356,8 @@ void TXAppController::defaultsDidChange()
     updateHotKey();
     updateStatusItem();
     setEffectActive(defaults().boolForKey(kEffectActive), false);
-    screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile));
+    screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile)
+                                                     && displaysHaveProfiles());
 }
 
 void TXAppController::updateApplyTimer()

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QVariantMap>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -67,7 +68,7 @@ void installSignalHandlers(QApplication &app)
         sigaction(signal, &action, nullptr);
 }
 
-constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|simulated] [FILE.tenebrixeffect...]\n"
+constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|wayland|simulated] [FILE.tenebrixeffect...]\n"
                                "Changes how your displays look through their gamma tables; see the tray menu.\n"
                                "Effect documents given are added as new effects and switched on, also in the\n"
                                "instance that already runs.\n";
@@ -108,7 +109,7 @@ bool checkCommandLine(const QStringList &arguments, QString *error)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--display-server")) {
             if (++i >= arguments.size()) {
-                *error = QStringLiteral("--display-server needs a name (x11 or simulated)");
+                *error = QStringLiteral("--display-server needs a name (x11, wayland or simulated)");
                 return false;
             }
         } else if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--display-server="))) {
@@ -197,6 +198,24 @@ void installUnplannedExitHandler()
     std::atexit(afterUnplannedExit);
 }
 
+// A notification, waited for, since the program ends next; a window without a notification service.
+void tellBeforeQuitting(QDBusConnection &bus, const QString &summary, const QString &body)
+{
+    if (bus.isConnected()) {
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("org.tenebrix.Tenebrix.Pro")}};
+        notify << QStringLiteral("Tenebrix Pro") << 0u << QStringLiteral("org.tenebrix.Tenebrix.Pro") << summary
+               << body.toHtmlEscaped() << QStringList() << hints << -1;
+        if (bus.call(notify, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    QMessageBox box(QMessageBox::Information, summary, summary + QStringLiteral("\n\n") + body, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 // In a Wayland session the X server is Xwayland: gamma tables set through it never reach the
 // displays.
 bool isWaylandSession()
@@ -266,14 +285,27 @@ int main(int argc, char **argv)
     }
 
     QString error;
-    std::unique_ptr<TXDisplayServer> displayServer = TXDisplayServerFactory::createShared(arguments, &error);
+    const QString serverName = TXDisplayServerFactory::chosenName(arguments);
+    std::unique_ptr<TXDisplayServer> displayServer = TXDisplayServerFactory::create(serverName, &error);
+    if (displayServer)
+        TXDisplayServer::setShared(displayServer.get());
     if (!displayServer) {
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
+        // Started from the desktop there is no terminal: a Wayland desktop that lets no program
+        // change its displays is said where people look.
+        if (serverName == QLatin1String("wayland"))
+            tellBeforeQuitting(bus, QVLocalizedString("Tenebrix Pro cannot change your displays in this session"),
+                               error.left(1).toUpper() + error.mid(1) + QLatin1Char('.'));
         return 1;
     }
-    if (TXDisplayServerFactory::chosenName(arguments) == QStringLiteral("x11")) {
+    if (serverName == QStringLiteral("x11")) {
         GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
         GKX11KeyboardLayout::install();
+    } else if (serverName == QStringLiteral("wayland")) {
+        // Wayland grants no key grabs: the compositor's own key bindings running tenebrixctl.
+        GKHotKeyCenter::sharedHotKeyCenter()->setBindingHint(QVLocalizedString(
+                "This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl "
+                "commands instead (see the README)."));
     }
     TXOverlayController::installFactory();
     installSignalHandlers(app);
@@ -283,11 +315,12 @@ int main(int argc, char **argv)
     TXDesktopNotifier notifier(bus);
     QObject::connect(&controller, &TXAppController::userNotice, &notifier,
                      [&notifier](const QString &summary, const QString &body) { notifier.post(summary, body); });
-    if (TXDisplayServerFactory::chosenName(arguments) == QStringLiteral("x11") && isWaylandSession()) {
+    if (serverName == QStringLiteral("x11") && isWaylandSession()) {
         const QString body = QVLocalizedString(
-            "This is a Wayland session: Tenebrix Pro can change displays only through X11 gamma tables, which "
-            "reach Xwayland here and not your displays. Effects will have no visible result until Tenebrix Pro "
-            "has a Wayland back end; log in to an X11 session to use them.");
+            "This is a Wayland session, but Tenebrix Pro is using X11 gamma tables, which reach Xwayland here and "
+            "not your displays: effects will have no visible result. On a compositor with wlroots gamma control "
+            "(sway, Hyprland and others) Tenebrix Pro uses that when started without --display-server x11; "
+            "elsewhere, log in to an X11 session.");
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(body));
         notifier.post(QVLocalizedString("Tenebrix Pro cannot change your displays in this session"), body);
     }

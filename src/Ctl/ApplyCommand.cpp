@@ -9,11 +9,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,16 +27,52 @@ struct ApplyOptions
     EffectOptions effect;
     CtlDisplayOptions displays;
     double fade = 0;
+    bool hold = false;
 };
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onEndSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(g_signalPipe[1], &byte, 1);
+}
+
+// Runs the event loop (so that the engine follows displays coming and going) until SIGINT,
+// SIGTERM or SIGHUP.
+void holdUntilInterrupted()
+{
+    if (::pipe(g_signalPipe) != 0)
+        throw std::runtime_error("cannot wait for an interruption: no pipe");
+    struct sigaction action{};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    QEventLoop loop;
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    std::fprintf(stderr, "tenebrixctl: holding the effect; interrupt (Ctrl-C) to give the displays back\n");
+    loop.exec();
+    action.sa_handler = SIG_DFL;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 // Runs the screen engine on the chosen displays until the fade has ended. The engine remembers what
 // it shows in the settings; a throwaway store keeps that away from the application's own, so the
 // next run (ours or the application's) starts from the displays' base tables again. Nothing is
-// restored at the end: the effect is what the user asked to keep on screen.
+// restored at the end: the effect is what the user asked to keep on screen. Held, it stays until the
+// command is interrupted, and then every display gets its own table back.
 int runApply(const ApplyOptions &options)
 {
     ctlRefuseWhileApplicationRuns("apply");
     TXDisplayServer &server = ctlDisplayServer();
+    if (!options.hold && !server.tablesOutliveProgram())
+        throw std::runtime_error("here the displays get their own tables back as soon as this command ends "
+                                 "(Wayland compositors restore them when the program that set them goes), so "
+                                 "an effect cannot be left on screen: use apply --hold, which keeps it until "
+                                 "interrupted, or Tenebrix Pro");
     const std::vector<TXDisplayID> displays = options.displays.resolve(server);
 
     std::string error;
@@ -65,6 +106,10 @@ int runApply(const ApplyOptions &options)
         poll.start(20);
         loop.exec();
     }
+    if (options.hold) {
+        holdUntilInterrupted();
+        manager.setScreenManagementEnabled(false);
+    }
 
     TXScreenManager::resetSharedScreenManager();
     TXDisplayServer::setShared(&server);
@@ -76,6 +121,8 @@ const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::func
     auto options = std::make_shared<ApplyOptions>();
     CLI::App *command = app.add_subcommand(
         "apply", "Show an effect on displays and leave it there (Tenebrix Pro must not be running)");
+    command->add_flag("--hold", options->hold,
+                      "Keep the effect until interrupted, then give the displays back (on Wayland the only way)");
     options->effect.addTo(command);
     options->displays.addTo(command, "A display to change (repeatable; default: every online display)");
     command->add_option("--fade", options->fade, "Fade over this many seconds (default 0)")

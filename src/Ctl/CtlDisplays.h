@@ -48,6 +48,8 @@ public:
     void removeReconfigurationCallback(int id) override;
     void hideCursor() override;
     void showCursor() override;
+    bool tablesOutliveProgram() const override { return m_server.tablesOutliveProgram(); }
+    bool supportsColorProfiles() const override { return m_server.supportsColorProfiles(); }
 
 private:
     bool chosen(TXDisplayID display) const;

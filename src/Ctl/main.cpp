@@ -83,7 +83,8 @@ int main(int argc, char **argv)
     app.require_subcommand(1);
     app.fallthrough();
     app.add_option("--display-server", g_displayServerName,
-                   "Display server to use: x11 or simulated (default: $TENEBRIX_DISPLAY_SERVER, else x11)");
+                   "Display server to use: x11, wayland or simulated (default: $TENEBRIX_DISPLAY_SERVER, else the "
+                   "session's: wayland where WAYLAND_DISPLAY names a running compositor, x11 otherwise)");
     std::vector<std::pair<CLI::App *, std::function<int()>>> runners;
     for (const CtlCommand &command : ctlCommands()) {
         std::function<int()> run;

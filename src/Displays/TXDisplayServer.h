@@ -84,6 +84,13 @@ public:
     virtual void hideCursor() = 0;
     virtual void showCursor() = 0;
 
+    // Whether a table stays on its display after the program that set it has ended. Wayland
+    // compositors give each output its own table back when the client goes.
+    virtual bool tablesOutliveProgram() const { return true; }
+    // Whether displays have colour profiles that programs can set; without, profile management is
+    // off whatever the settings say.
+    virtual bool supportsColorProfiles() const { return true; }
+
     // The server the programs use: chosen at start from --display-server / TENEBRIX_DISPLAY_SERVER
     // ("x11" or "simulated"), X11 by default.
     static TXDisplayServer *shared();

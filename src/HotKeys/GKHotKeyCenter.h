@@ -28,6 +28,10 @@ public:
     // another unregisters every hot key first.
     void setGrabber(std::unique_ptr<GKHotKeyGrabber> grabber);
     GKHotKeyGrabber *grabber() const { return m_grabber.get(); }
+    // Where the desktop grants programs no global hot keys, what people should do instead; shown
+    // by the hot-key fields. Empty where hot keys work.
+    void setBindingHint(const QString &hint) { m_bindingHint = hint; }
+    QString bindingHint() const { return m_bindingHint; }
 
     // Release calls action (named actionString), press calls pressedAction; both get the event
     // and object. Answers false, keeping nothing, when the combination is already registered
@@ -67,6 +71,7 @@ private:
     void _handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &event);
 
     std::unique_ptr<GKHotKeyGrabber> m_grabber;
+    QString m_bindingHint;
     HotKeyList _registeredHotKeys;  // in registration order
     std::uint32_t _nextHotKeyID = 1;
     // Ids whose key went down and has not come up yet; for those unregistered meanwhile, the

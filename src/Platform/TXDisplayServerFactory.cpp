@@ -9,10 +9,24 @@
 
 #include <QDBusConnection>
 #endif
+#ifdef TENEBRIX_HAVE_WAYLAND
+#include "Platform/Wayland/TXWaylandDisplayServer.h"
+#endif
 
 QStringList TXDisplayServerFactory::names()
 {
-    return {QStringLiteral("x11"), QStringLiteral("gnome"), QStringLiteral("simulated")};
+    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("gnome"), QStringLiteral("simulated")};
+}
+
+bool TXDisplayServerFactory::inWaylandSession()
+{
+#ifdef TENEBRIX_HAVE_WAYLAND
+    // A WAYLAND_DISPLAY left over from another session names no compositor that answers.
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && TXWaylandDisplayServer::probe(QString()) != TXWaylandDisplayServer::Offer::NoCompositor;
+#else
+    return false;
+#endif
 }
 
 QString TXDisplayServerFactory::chosenName(const QStringList &arguments)
@@ -30,7 +44,9 @@ QString TXDisplayServerFactory::chosenName(const QStringList &arguments)
     const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return QStringLiteral("x11");
+    // Under a compositor without gamma control Wayland is still the choice: it says plainly that
+    // nothing can be done, where X11 would change Xwayland's tables and nothing visible.
+    return inWaylandSession() ? QStringLiteral("wayland") : QStringLiteral("x11");
 }
 
 std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &name, QString *error)
@@ -52,6 +68,12 @@ std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &n
         server = TXMutterDisplayServer::open(QDBusConnection::sessionBus(), &message);
 #else
         message = QStringLiteral("this build has no GNOME display server");
+#endif
+    } else if (name == QLatin1String("wayland")) {
+#ifdef TENEBRIX_HAVE_WAYLAND
+        server = TXWaylandDisplayServer::open(QString(), &message);
+#else
+        message = QStringLiteral("this build has no Wayland display server");
 #endif
     } else {
         message = QStringLiteral("unknown display server \"%1\" (choose one of: %2)").arg(name, names().join(QStringLiteral(", ")));

@@ -7,9 +7,11 @@
 
 #include <memory>
 
-// Picks and opens the display server a program uses: "x11" (the default) or "simulated", from the
+// Picks and opens the display server a program uses: "x11", "wayland" or "simulated", from the
 // command line option --display-server NAME (or --display-server=NAME), else the environment
-// variable TENEBRIX_DISPLAY_SERVER.
+// variable TENEBRIX_DISPLAY_SERVER, else the session: Wayland where WAYLAND_DISPLAY names a
+// compositor that answers (opening it fails with a plain message when it offers no gamma control),
+// X11 otherwise.
 class TXDisplayServerFactory
 {
 public:
@@ -17,6 +19,8 @@ public:
     static constexpr const char *Option = "--display-server";
 
     static QStringList names();
+    // Whether WAYLAND_DISPLAY names a compositor that answers.
+    static bool inWaylandSession();
     // The name chosen by the arguments (argv, program name first) and the environment.
     static QString chosenName(const QStringList &arguments);
     // Opens the named server; none, with a message for people in *error, when the name is unknown

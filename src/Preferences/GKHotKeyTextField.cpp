@@ -1,5 +1,6 @@
 #include "Preferences/GKHotKeyTextField.h"
 
+#include "HotKeys/GKHotKeyCenter.h"
 #include "HotKeys/GKStringForKeyCode.h"
 #include "Preferences/GKHotKeyTextFieldEditor.h"
 
@@ -15,6 +16,12 @@ GKHotKeyTextField::GKHotKeyTextField(QWidget *parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
+    // Recording still works, for sessions that have hot keys; here the field says what works.
+    const QString hint = GKHotKeyCenter::sharedHotKeyCenter()->bindingHint();
+    if (!hint.isEmpty()) {
+        setPlaceholderText(hint);
+        setToolTip(hint);
+    }
 }
 
 void GKHotKeyTextField::setHotKey(std::shared_ptr<GKHotKey> hotKey)

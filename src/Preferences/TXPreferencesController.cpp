@@ -2,6 +2,7 @@
 
 #include "ui_TenebrixPreferencePanel.h"
 
+#include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectDocument.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
@@ -912,7 +913,16 @@ void TXPreferencesController::updateUserDefaults()
     _ui->effectIsActiveCheckbox->setChecked(active);
     _ui->continuouslyApply->setChecked(defaults().boolForKey(kContinuouslyApply));
     _ui->activateAtLaunch->setChecked(defaults().boolForKey(kActivateAtLaunch));
-    _ui->applyToColorProfile->setChecked(defaults().boolForKey(kApplyToColorProfile));
+    const TXDisplayServer *server = TXDisplayServer::shared();
+    const bool profilesSettable = !server || server->supportsColorProfiles();
+    _ui->applyToColorProfile->setChecked(profilesSettable && defaults().boolForKey(kApplyToColorProfile));
+    // Only ever switched off here: on, it may be resting after a click.
+    if (!profilesSettable) {
+        _ui->applyToColorProfile->setEnabled(false);
+        _ui->applyToColorProfileExplanation->setText(QVLocalizedString(
+            "This desktop has no display profiles that programs can set: the effect reaches the displays through "
+            "their gamma tables only."));
+    }
     _ui->deactivateForScreenSaver->setChecked(defaults().boolForKey(kDeactivateForScreenSaver));
     _ui->showHotKeyOverlay->setChecked(defaults().boolForKey(kShowHotKeyOverlay));
     _ui->openAtLoginCheckbox->setChecked(TXLoginItemIsEnabled());

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
                                       .arg(DefaultIdleExitSeconds),
                                   QStringLiteral("SECONDS"), QString::number(DefaultIdleExitSeconds));
     QCommandLineOption serverOption(QString::fromLatin1(TXDisplayServerFactory::Option).mid(2),
-                                    QStringLiteral("Display server: x11 or simulated (default: each caller's "
+                                    QStringLiteral("Display server: x11, wayland, gnome or simulated (default: each caller's "
                                                    "TENEBRIX_DISPLAY_SERVER, else x11)."),
                                     QStringLiteral("NAME"));
     parser.addOption(idleOption);

@@ -51,6 +51,8 @@ TEST(DisplayServerFactory, ChoosesFromTheCommandLineThenTheEnvironmentThenX11)
         {{"prog", "--display-server"}, "simulated", "simulated"},
         {{"prog", "--", "--display-server", "x11"}, "simulated", "simulated"},
     };
+    // Outside a Wayland session: the Wayland tests check the choice there.
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
     for (const ChoiceCase &c : cases) {
         ScopedEnvironment environment(TXDisplayServerFactory::EnvironmentVariable, c.environment);
         EXPECT_EQ(TXDisplayServerFactory::chosenName(c.arguments), QLatin1String(c.expected))
@@ -72,8 +74,9 @@ TEST(DisplayServerFactory, OpensTheSimulatedServerAndRefusesUnknownNames)
                                                   TXSimulatedDisplayServer::DefaultDisplayB}));
     TXDisplayServer::setShared(nullptr);
 
-    EXPECT_FALSE(TXDisplayServerFactory::create(QStringLiteral("wayland"), &error));
-    EXPECT_TRUE(error.contains(QLatin1String("wayland"))) << error.toStdString();
+    EXPECT_FALSE(TXDisplayServerFactory::create(QStringLiteral("mir"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("\"mir\""))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("x11, wayland, simulated"))) << error.toStdString();
 }
 
 } // namespace

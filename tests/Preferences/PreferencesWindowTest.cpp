@@ -529,6 +529,32 @@ TEST_F(PreferencesWindow, ColorProfileCheckboxRestsForTwoAndAHalfSeconds)
     EXPECT_FALSE(ui().applyToColorProfileProgress->isVisible());
 }
 
+// A Wayland session: the displays have no profiles a program can set.
+class NoProfileDisplayServer : public TXSimulatedDisplayServer
+{
+public:
+    bool supportsColorProfiles() const override { return false; }
+};
+
+TEST_F(PreferencesWindow, WithoutSettableProfilesTheColorProfileOptionSaysWhyAndWritesNothing)
+{
+    NoProfileDisplayServer server;
+    TXDisplayServer::setShared(&server);
+    m_defaults->setBool("ApplyToColorProfile", true);
+    open();
+    EXPECT_FALSE(ui().applyToColorProfile->isEnabled());
+    EXPECT_FALSE(ui().applyToColorProfile->isChecked());
+    EXPECT_TRUE(ui().applyToColorProfileExplanation->text().contains(QStringLiteral("gamma tables only")))
+        << ui().applyToColorProfileExplanation->text().toStdString();
+    // Other settings changing leave it as it is, and the stored choice is kept for other sessions.
+    m_defaults->setBool("ContinuouslyApply", !m_defaults->boolForKey("ContinuouslyApply"));
+    EXPECT_FALSE(ui().applyToColorProfile->isEnabled());
+    EXPECT_FALSE(ui().applyToColorProfile->isChecked());
+    EXPECT_TRUE(m_defaults->boolForKey("ApplyToColorProfile"));
+    m_controller.reset();
+    TXDisplayServer::setShared(&m_server);
+}
+
 TEST_F(PreferencesWindow, ClosingWithNoTransformAnywhereAsksOnce)
 {
     screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());

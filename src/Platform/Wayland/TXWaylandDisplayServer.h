@@ -56,6 +56,8 @@ public:
     // A Wayland client cannot hide the pointer outside its own surfaces.
     void hideCursor() override {}
     void showCursor() override {}
+    bool tablesOutliveProgram() const override { return false; }
+    bool supportsColorProfiles() const override { return false; }
 
     // The output's name (e.g. "DP-1"); empty for an unknown display.
     QString outputName(TXDisplayID display);
