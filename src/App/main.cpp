@@ -10,6 +10,7 @@
 #include "HotKeys/GKHotKeyCenter.h"
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 #include "Platform/TXDisplayServerFactory.h"
+#include "Platform/Wayland/GKPortalHotKeyGrabber.h"
 #include "Platform/X11/GKX11HotKeyGrabber.h"
 #include "Platform/X11/GKX11KeyboardLayout.h"
 #include "Platform/X11/TXX11DisplayServer.h"
@@ -302,8 +303,12 @@ int main(int argc, char **argv)
         GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
         GKX11KeyboardLayout::install();
     } else if (serverName == QStringLiteral("wayland")) {
-        // Wayland grants no key grabs: the compositor's own key bindings running tenebrixctl.
-        GKHotKeyCenter::sharedHotKeyCenter()->setBindingHint(QVLocalizedString(
+        // Wayland grants no key grabs: the desktop portal's shortcuts where offered, else the
+        // compositor's own key bindings running tenebrixctl.
+        if (GKPortalHotKeyGrabber::isOffered(bus))
+            GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKPortalHotKeyGrabber>(bus));
+        else
+            GKHotKeyCenter::sharedHotKeyCenter()->setBindingHint(QVLocalizedString(
                 "This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl "
                 "commands instead (see the README)."));
     }
