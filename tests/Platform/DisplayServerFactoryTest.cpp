@@ -76,7 +76,7 @@ TEST(DisplayServerFactory, OpensTheSimulatedServerAndRefusesUnknownNames)
 
     EXPECT_FALSE(TXDisplayServerFactory::create(QStringLiteral("mir"), &error));
     EXPECT_TRUE(error.contains(QLatin1String("\"mir\""))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("x11, wayland, simulated"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("x11, wayland, gnome, simulated"))) << error.toStdString();
 }
 
 } // namespace
