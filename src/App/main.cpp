@@ -69,7 +69,7 @@ void installSignalHandlers(QApplication &app)
         sigaction(signal, &action, nullptr);
 }
 
-constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|wayland|simulated] [FILE.tenebrixeffect...]\n"
+constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|wayland|gnome|simulated] [FILE.tenebrixeffect...]\n"
                                "Changes how your displays look through their gamma tables; see the tray menu.\n"
                                "Effect documents given are added as new effects and switched on, also in the\n"
                                "instance that already runs.\n";
@@ -110,7 +110,7 @@ bool checkCommandLine(const QStringList &arguments, QString *error)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--display-server")) {
             if (++i >= arguments.size()) {
-                *error = QStringLiteral("--display-server needs a name (x11, wayland or simulated)");
+                *error = QStringLiteral("--display-server needs a name (x11, wayland, gnome or simulated)");
                 return false;
             }
         } else if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--display-server="))) {
@@ -294,7 +294,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
         // Started from the desktop there is no terminal: a Wayland desktop that lets no program
         // change its displays is said where people look.
-        if (serverName == QLatin1String("wayland"))
+        if (serverName == QLatin1String("wayland") || serverName == QLatin1String("gnome"))
             tellBeforeQuitting(bus, QVLocalizedString("Tenebrix Pro cannot change your displays in this session"),
                                error.left(1).toUpper() + error.mid(1) + QLatin1Char('.'));
         return 1;
@@ -302,7 +302,7 @@ int main(int argc, char **argv)
     if (serverName == QStringLiteral("x11")) {
         GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
         GKX11KeyboardLayout::install();
-    } else if (serverName == QStringLiteral("wayland")) {
+    } else if (serverName == QStringLiteral("wayland") || serverName == QStringLiteral("gnome")) {
         // Wayland grants no key grabs: the desktop portal's shortcuts where offered, else the
         // compositor's own key bindings running tenebrixctl.
         if (GKPortalHotKeyGrabber::isOffered(bus))
@@ -323,9 +323,9 @@ int main(int argc, char **argv)
     if (serverName == QStringLiteral("x11") && isWaylandSession()) {
         const QString body = QVLocalizedString(
             "This is a Wayland session, but Tenebrix Pro is using X11 gamma tables, which reach Xwayland here and "
-            "not your displays: effects will have no visible result. On a compositor with wlroots gamma control "
-            "(sway, Hyprland and others) Tenebrix Pro uses that when started without --display-server x11; "
-            "elsewhere, log in to an X11 session.");
+            "not your displays: effects will have no visible result. On GNOME and on compositors with wlroots gamma "
+            "control (sway, Hyprland and others) Tenebrix Pro changes your displays when started without "
+            "--display-server x11; elsewhere, log in to an X11 session.");
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(body));
         notifier.post(QVLocalizedString("Tenebrix Pro cannot change your displays in this session"), body);
     }

@@ -83,8 +83,9 @@ int main(int argc, char **argv)
     app.require_subcommand(1);
     app.fallthrough();
     app.add_option("--display-server", g_displayServerName,
-                   "Display server to use: x11, wayland or simulated (default: $TENEBRIX_DISPLAY_SERVER, else the "
-                   "session's: wayland where WAYLAND_DISPLAY names a running compositor, x11 otherwise)");
+                   "Display server to use: x11, wayland, gnome or simulated (default: $TENEBRIX_DISPLAY_SERVER, else "
+                   "the session's: where WAYLAND_DISPLAY names a running compositor, wayland when it offers wlroots "
+                   "gamma control, else gnome when GNOME's display service can set gamma; x11 otherwise)");
     std::vector<std::pair<CLI::App *, std::function<int()>>> runners;
     for (const CtlCommand &command : ctlCommands()) {
         std::function<int()> run;

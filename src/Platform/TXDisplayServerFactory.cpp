@@ -44,9 +44,52 @@ QString TXDisplayServerFactory::chosenName(const QStringList &arguments)
     const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    // Under a compositor without gamma control Wayland is still the choice: it says plainly that
-    // nothing can be done, where X11 would change Xwayland's tables and nothing visible.
-    return inWaylandSession() ? QStringLiteral("wayland") : QStringLiteral("x11");
+#ifdef TENEBRIX_HAVE_WAYLAND
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("x11");
+    switch (TXWaylandDisplayServer::probe(QString())) {
+    case TXWaylandDisplayServer::Offer::NoCompositor:
+        // Left over from another session.
+        return QStringLiteral("x11");
+    case TXWaylandDisplayServer::Offer::GammaControl:
+        return QStringLiteral("wayland");
+    case TXWaylandDisplayServer::Offer::NoGammaControl:
+        break;
+    }
+#ifdef TENEBRIX_HAVE_GNOME
+    if (TXMutterDisplayServer::probe(QDBusConnection::sessionBus()) == TXMutterDisplayServer::Offer::GammaCalls)
+        return QStringLiteral("gnome");
+#endif
+    // Wayland is still the choice: it says plainly that nothing can be done, where X11 would change
+    // Xwayland's tables and nothing visible.
+    return QStringLiteral("wayland");
+#else
+    return QStringLiteral("x11");
+#endif
+}
+
+QString TXDisplayServerFactory::noGammaControlMessage()
+{
+    QString why = QStringLiteral("its Wayland compositor offers no wlroots gamma control (as KDE Plasma's does not)");
+#ifdef TENEBRIX_HAVE_GNOME
+    switch (TXMutterDisplayServer::probe(QDBusConnection::sessionBus())) {
+    case TXMutterDisplayServer::Offer::GammaCalls:
+        // Only when Wayland was asked for by name: left to choose, GNOME's service is taken.
+        return QStringLiteral("this Wayland compositor offers no wlroots gamma control; on GNOME, Tenebrix Pro "
+                              "changes displays through GNOME's display service (--display-server gnome, the "
+                              "default here)");
+    case TXMutterDisplayServer::Offer::NoGammaCalls:
+        why = QStringLiteral("its Wayland compositor offers no wlroots gamma control, and GNOME's display service "
+                             "has no SetCrtcGamma in this release");
+        break;
+    case TXMutterDisplayServer::Offer::NoService:
+        break;
+    }
+#endif
+    return QStringLiteral("this desktop does not let programs change display gamma tables: %1. Tenebrix Pro "
+                          "changes displays on compositors with wlroots gamma control (sway, Hyprland, river, "
+                          "labwc, Wayfire and others), on GNOME through its display service, and in X11 sessions")
+        .arg(why);
 }
 
 std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &name, QString *error)
@@ -72,6 +115,8 @@ std::unique_ptr<TXDisplayServer> TXDisplayServerFactory::create(const QString &n
     } else if (name == QLatin1String("wayland")) {
 #ifdef TENEBRIX_HAVE_WAYLAND
         server = TXWaylandDisplayServer::open(QString(), &message);
+        if (!server && TXWaylandDisplayServer::probe(QString()) == TXWaylandDisplayServer::Offer::NoGammaControl)
+            message = noGammaControlMessage();
 #else
         message = QStringLiteral("this build has no Wayland display server");
 #endif

@@ -7,11 +7,12 @@
 
 #include <memory>
 
-// Picks and opens the display server a program uses: "x11", "wayland" or "simulated", from the
-// command line option --display-server NAME (or --display-server=NAME), else the environment
-// variable TENEBRIX_DISPLAY_SERVER, else the session: Wayland where WAYLAND_DISPLAY names a
-// compositor that answers (opening it fails with a plain message when it offers no gamma control),
-// X11 otherwise.
+// Picks and opens the display server a program uses: "x11", "wayland", "gnome" or "simulated",
+// from the command line option --display-server NAME (or --display-server=NAME), else the
+// environment variable TENEBRIX_DISPLAY_SERVER, else the session: where WAYLAND_DISPLAY names a
+// compositor that answers, Wayland when it offers wlroots gamma control, else GNOME when Mutter's
+// display service on the session bus can set gamma, else Wayland all the same (opening it fails
+// with a plain message); X11 otherwise.
 class TXDisplayServerFactory
 {
 public:
@@ -26,6 +27,8 @@ public:
     // Opens the named server; none, with a message for people in *error, when the name is unknown
     // or the server cannot be reached.
     static std::unique_ptr<TXDisplayServer> create(const QString &name, QString *error);
+    // Words for people in a Wayland session whose compositor offers no wlroots gamma control.
+    static QString noGammaControlMessage();
     // chosenName + create; on success the server is also made TXDisplayServer::shared() (the
     // caller keeps ownership and clears it with setShared(nullptr) before destroying it).
     static std::unique_ptr<TXDisplayServer> createShared(const QStringList &arguments, QString *error);

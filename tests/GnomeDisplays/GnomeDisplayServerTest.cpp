@@ -4,6 +4,7 @@
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 #include "Platform/Gnome/TXMutterOriginalTables.h"
 #include "Platform/TXDisplayIdentity.h"
+#include "Platform/TXDisplayServerFactory.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -507,6 +508,70 @@ TEST_F(GnomeDisplays, WithoutSetCrtcGammaTheDesktopCannotBeChanged)
 
     standIn.stop();
     EXPECT_EQ(TXMutterDisplayServer::probe(QDBusConnection::sessionBus()), TXMutterDisplayServer::Offer::NoService);
+}
+
+// GNOME's compositor offers no wlroots gamma control: in its Wayland session the programs choose
+// its display service by themselves, where that can set gamma, and say plainly otherwise.
+TEST_F(GnomeDisplays, AWaylandSessionWithoutGammaControlUsesGnomeWhereItCanSetGamma)
+{
+    QProcess compositor;
+    compositor.start(QStringLiteral(TENEBRIX_TEST_COMPOSITOR_PATH), {QStringLiteral("--no-gamma-control")});
+    ASSERT_TRUE(waitFor([&] { return compositor.canReadLine() || compositor.state() == QProcess::NotRunning; }));
+    const QString socket = QString::fromUtf8(compositor.readLine()).trimmed().section(QLatin1Char(' '), 1);
+    ASSERT_FALSE(socket.isEmpty()) << compositor.readAllStandardError().constData();
+
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray savedChoice = qgetenv(TXDisplayServerFactory::EnvironmentVariable);
+    qputenv("WAYLAND_DISPLAY", socket.toUtf8());
+    qunsetenv(TXDisplayServerFactory::EnvironmentVariable);
+    QProcessEnvironment session = programEnvironment();
+    session.remove(QStringLiteral("TENEBRIX_DISPLAY_SERVER"));
+    session.remove(QStringLiteral("DISPLAY"));
+    session.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+
+    struct Case
+    {
+        const char *desktop;
+        QStringList standIn;  // empty: no GNOME display service at all
+        const char *chosen;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"GNOME", {QStringLiteral("--output"), QStringLiteral("DP-1,serial=1")}, "gnome", "DP-1"},
+        {"GNOME without SetCrtcGamma", {QStringLiteral("--output"), QStringLiteral("DP-1"), QStringLiteral("--no-gamma-calls")},
+         "wayland", "SetCrtcGamma"},
+        {"KDE Plasma", {}, "wayland", "KDE Plasma"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        standIn.stop();
+        if (!c.standIn.isEmpty())
+            startStandIn(c.standIn);
+        EXPECT_EQ(TXDisplayServerFactory::chosenName({QStringLiteral("prog")}), QLatin1String(c.chosen));
+        EXPECT_EQ(TXDisplayServerFactory::chosenName({QStringLiteral("prog"), QStringLiteral("--display-server=x11")}),
+                  QStringLiteral("x11"));
+
+        QProcess listing;
+        listing.setProcessEnvironment(session);
+        listing.setProcessChannelMode(QProcess::MergedChannels);
+        listing.start(binary("tenebrixctl"), {QStringLiteral("displays")});
+        ASSERT_TRUE(listing.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(listing.readAll());
+        const bool usable = QLatin1String(c.chosen) == QLatin1String("gnome");
+        EXPECT_EQ(listing.exitCode() == 0, usable) << qPrintable(output);
+        EXPECT_TRUE(output.contains(QLatin1String(c.says))) << qPrintable(output);
+        if (!usable)
+            EXPECT_TRUE(output.contains(QLatin1String("does not let programs change display gamma tables")))
+                << qPrintable(output);
+    }
+
+    qputenv("WAYLAND_DISPLAY", savedWayland);
+    if (!savedChoice.isNull())
+        qputenv(TXDisplayServerFactory::EnvironmentVariable, savedChoice);
+    if (savedWayland.isNull())
+        qunsetenv("WAYLAND_DISPLAY");
+    compositor.closeWriteChannel();
+    compositor.waitForFinished(5000);
 }
 
 } // namespace

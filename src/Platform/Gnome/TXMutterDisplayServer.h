@@ -65,6 +65,7 @@ public:
     // Mutter offers no way to hide the pointer to other programs.
     void hideCursor() override {}
     void showCursor() override {}
+    bool supportsColorProfiles() const override { return false; }
 
     QString outputName(TXDisplayID display);
     // The warning about Night Light, once it has been found on; empty before.

@@ -267,10 +267,8 @@ bool TXWaylandDisplayServer::start(QString *error)
         return false;
     }
     if (!m_gammaManager) {
-        *error = QStringLiteral("this desktop does not let programs change display gamma tables: its Wayland "
-                                "compositor (\"%1\") offers no wlroots gamma control, as GNOME and KDE Plasma do "
-                                "not. Tenebrix Pro changes displays on compositors that offer it (sway, Hyprland, "
-                                "river, labwc, Wayfire and others) and in X11 sessions");
+        *error = QStringLiteral("the Wayland compositor \"%1\" does not let programs change display gamma tables: "
+                                "it offers no wlroots gamma control");
         return false;
     }
     for (const auto &output : m_outputs)
