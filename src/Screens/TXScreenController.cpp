@@ -159,8 +159,11 @@ void TXScreenController::restoreGamma()
 
 void TXScreenController::restoreProfile()
 {
-    // Goes out even during a fade or at quit: the display must not keep our profile.
-    TXProfileManager::sharedProfileManager().setBaseProfileURL(_baseProfileURL, _screen);
+    // Goes out even during a fade or at quit: the display must not keep our profile. Where programs
+    // cannot set profiles none of ours can be on it, and the applicator is left asleep.
+    const TXDisplayServer *server = TXDisplayServer::shared();
+    if (!server || server->supportsColorProfiles())
+        TXProfileManager::sharedProfileManager().setBaseProfileURL(_baseProfileURL, _screen);
     QVColorProfileDelete(_screen);
     ++_profileVersion;
 }

@@ -220,3 +220,18 @@ TEST_F(ScreenManager, ProfilesWaitUntilEveryFadeHasEnded)
     EXPECT_FALSE(QFile::exists(QVColorProfilePathForDisplay(A)));
     EXPECT_FALSE(QFile::exists(QVColorProfilePathForDisplay(B)));
 }
+
+// Wayland and GNOME: the applicator has nothing to do there, not even at the end.
+TEST_F(ScreenManager, WithoutSettableProfilesTheApplicatorIsNeverAsked)
+{
+    m_server.setSupportsColorProfiles(false);
+    auto all = dimEffect(-0.5f);
+    manager().setColorProfileManagementEnabled(false);
+    manager().restoreProfilesLeftByAnEarlierRun();
+    manager().setScreenManagementEnabled(true);
+    manager().activateEffectGroup(all, TXTransitionNone, m_clock.now());
+    manager().setScreenManagementEnabled(false);
+    finishProfileWrites();
+    EXPECT_TRUE(m_applicator->requests().empty());
+    EXPECT_EQ(m_server.shownTable(A), QVGammaTable::identity(256));
+}

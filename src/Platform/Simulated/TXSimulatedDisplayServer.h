@@ -71,6 +71,7 @@ public:
     bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data) override;
     void hideCursor() override;
     void showCursor() override;
+    bool supportsColorProfiles() const override { return m_colorProfiles; }
 
     // --- For tests
     // Adds a display (online, identity ramp, no profile) after the others; replaces one with the
@@ -87,6 +88,8 @@ public:
     void setListFails(bool fails);
     // Makes setCustomProfile fail.
     void setCustomProfileFails(bool fails);
+    // Off: a server like Wayland's, whose displays have no profiles that programs can set.
+    void setSupportsColorProfiles(bool supported) { m_colorProfiles = supported; }
     // Calls the reconfiguration callbacks at once, in the order they were added.
     void postReconfiguration(TXDisplayID display, std::uint32_t flags);
 
@@ -123,6 +126,7 @@ private:
     QString m_statePath;
     bool m_listFails = false;
     bool m_customProfileFails = false;
+    bool m_colorProfiles = true;
     std::vector<Write> m_writes;
     int m_restoreCount = 0;
     int m_cursorHideCount = 0;
