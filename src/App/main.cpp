@@ -331,11 +331,13 @@ int main(int argc, char **argv)
     }
     // GNOME's Night Light writes the same tables: said where people look, once.
     if (auto *mutter = dynamic_cast<TXMutterDisplayServer *>(displayServer.get())) {
-        const QString summary = QVLocalizedString("Night Light and Tenebrix Pro will fight over your displays");
+        const auto tell = [&notifier](const QString &warning) {
+            std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(warning));
+            notifier.post(QVLocalizedString("Night Light and Tenebrix Pro will fight over your displays"), warning);
+        };
         if (!mutter->nightLightWarning().isEmpty())
-            notifier.post(summary, mutter->nightLightWarning());
-        QObject::connect(mutter, &TXMutterDisplayServer::nightLightFound, &notifier,
-                         [&notifier, summary](const QString &warning) { notifier.post(summary, warning); });
+            tell(mutter->nightLightWarning());
+        QObject::connect(mutter, &TXMutterDisplayServer::nightLightFound, &notifier, tell);
     }
     TXSessionMonitor sessionMonitor;
     QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStart, &controller,

@@ -68,6 +68,7 @@ int runApply(const ApplyOptions &options)
 {
     ctlRefuseWhileApplicationRuns("apply");
     TXDisplayServer &server = ctlDisplayServer();
+    ctlWarnAboutDisplayServer();
     if (!options.hold && !server.tablesOutliveProgram())
         throw std::runtime_error("here the displays get their own tables back as soon as this command ends "
                                  "(Wayland compositors restore them when the program that set them goes), so "

@@ -39,3 +39,6 @@ class TXDisplayServer;
 // X11), opened on first use and also made TXDisplayServer::shared(). Throws std::runtime_error
 // with a message for people when it cannot be opened.
 TXDisplayServer &ctlDisplayServer();
+// Says what would spoil the tables of ctlDisplayServer() (GNOME's Night Light), for the commands
+// that show or change them.
+void ctlWarnAboutDisplayServer();

@@ -18,6 +18,7 @@ struct Options
 int listDisplays(const Options &options)
 {
     TXDisplayServer &server = ctlDisplayServer();
+    ctlWarnAboutDisplayServer();
     std::vector<TXDisplayID> displays;
     if (!server.onlineDisplayList(&displays))
         throw std::runtime_error("the display server cannot list its displays");

@@ -1,5 +1,6 @@
 #include "Ctl/CtlCommand.h"
 
+#include "Platform/Gnome/TXMutterDisplayServer.h"
 #include "Platform/TXDisplayServerFactory.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,13 @@ TXDisplayServer &ctlDisplayServer()
         TXDisplayServer::setShared(g_displayServer.get());
     }
     return *g_displayServer;
+}
+
+void ctlWarnAboutDisplayServer()
+{
+    if (const auto *mutter = dynamic_cast<const TXMutterDisplayServer *>(&ctlDisplayServer()))
+        if (!mutter->nightLightWarning().isEmpty())
+            ctlError(mutter->nightLightWarning().toStdString());
 }
 
 std::vector<CtlCommand> &ctlCommands()

@@ -466,7 +466,8 @@ TEST_F(GnomeDisplays, NightLightIsNamedOnceWhenItIsOn)
         startStandIn(QStringList{QStringLiteral("--output"), QStringLiteral("DP-1")} + c.arguments);
         open();
         EXPECT_EQ(!server->nightLightWarning().isEmpty(), c.atStart);
-        EXPECT_EQ(warningsContaining("Night Light"), c.atStart ? 1 : 0);
+        // The programs say it where it matters; the back end itself logs nothing.
+        EXPECT_EQ(warningsContaining("Night Light"), 0);
     }
 
     // Off at start, then the evening comes: said then, and only once.
@@ -479,17 +480,25 @@ TEST_F(GnomeDisplays, NightLightIsNamedOnceWhenItIsOn)
     ASSERT_TRUE(standIn.setNightLightActive(true));
     waitFor([] { return false; }, 300);
     EXPECT_EQ(found.size(), 1);
-    EXPECT_EQ(warningsContaining("Night Light"), 1);
     EXPECT_TRUE(found.value(0).contains(QLatin1String("switch Night Light off"), Qt::CaseInsensitive));
 
-    // tenebrixctl says it too.
+    // tenebrixctl says it once where the tables are looked at or changed, and nowhere else.
     server.reset();
     standIn.stop();
     startStandIn({QStringLiteral("--output"), QStringLiteral("DP-1"), QStringLiteral("--night-light"),
                   QStringLiteral("on")});
-    const Run listed = ctl({QStringLiteral("displays")});
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_TRUE(listed.output.contains(QLatin1String("Night Light"))) << qPrintable(listed.output);
+    const std::pair<QStringList, int> commands[] = {
+        {{QStringLiteral("displays")}, 1},
+        {{QStringLiteral("apply"), QStringLiteral("--invert")}, 1},
+        {{QStringLiteral("reset")}, 0},
+        {{QStringLiteral("location"), QStringLiteral("show")}, 0},
+    };
+    for (const auto &[arguments, times] : commands) {
+        const Run run = ctl(arguments);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(arguments.join(QLatin1Char(' '))) << ": " << qPrintable(run.output);
+        EXPECT_EQ(run.output.count(QLatin1String("Night Light is on")), times)
+            << qPrintable(arguments.join(QLatin1Char(' '))) << ": " << qPrintable(run.output);
+    }
 }
 
 TEST_F(GnomeDisplays, WithoutSetCrtcGammaTheDesktopCannotBeChanged)

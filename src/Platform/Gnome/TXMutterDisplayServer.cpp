@@ -645,6 +645,5 @@ void TXMutterDisplayServer::foundNightLight()
         "GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight "
         "over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you "
         "use Tenebrix Pro.");
-    qWarning("%s", qPrintable(m_nightLightWarning));
     emit nightLightFound(m_nightLightWarning);
 }

@@ -28,8 +28,10 @@ class TXMutterOriginalTables;
 // run that ended without giving the tables back puts them back first. restoreColorSyncSettings
 // puts back those first tables.
 //
-// GNOME's Night Light writes the same tables: while it is on, a warning is logged once and handed
-// to whoever listens (nightLightWarning). Wayland has no colour-profile properties here either.
+// GNOME's Night Light writes the same tables: once it is found on, a warning is kept
+// (nightLightWarning) and handed to whoever listens; the programs say it where it matters, so that
+// commands that leave the tables alone stay quiet. Wayland has no colour-profile properties here
+// either.
 class TXMutterDisplayServer : public QObject, public TXDisplayServer
 {
     Q_OBJECT
