@@ -519,6 +519,49 @@ TEST_F(GnomeDisplays, WithoutSetCrtcGammaTheDesktopCannotBeChanged)
     EXPECT_EQ(TXMutterDisplayServer::probe(QDBusConnection::sessionBus()), TXMutterDisplayServer::Offer::NoService);
 }
 
+// The display's own table goes back at the length its CRTC has now, also where that changed since
+// it was kept (plugged in again, on another CRTC): at the end of a run and when a crash is repaired.
+TEST_F(GnomeDisplays, AnOwnTableKeptAtAnotherLengthGoesBackAtTheNewOne)
+{
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "crash" : "clean end");
+        server.reset();
+        standIn.stop();
+        startStandIn({QStringLiteral("--output"), QStringLiteral("DP-1,gamma=1024,serial=1")});
+        ASSERT_TRUE(standIn.setRamps(QStringLiteral("DP-1"), warm(1024)));
+        if (crash) {
+            QProcess apply;
+            apply.setProcessEnvironment(programEnvironment());
+            apply.setProcessChannelMode(QProcess::MergedChannels);
+            apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"),
+                                                QStringLiteral("--fade"), QStringLiteral("60")});
+            ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000))
+                << apply.readAll().constData();
+            ::kill(static_cast<pid_t>(apply.processId()), SIGKILL);
+            apply.waitForFinished();
+        } else {
+            open();
+            server->setDisplayTransferByTable(idOf("DP-1"), lines(256));
+        }
+        ASSERT_TRUE(standIn.removeOutput(QStringLiteral("DP-1")));
+        ASSERT_TRUE(standIn.addOutput(QStringLiteral("DP-1,gamma=256,serial=1")));
+        if (crash) {
+            open();
+        } else {
+            server->refreshNow();
+            server->restoreColorSyncSettings();
+        }
+        const MutterStandIn::Ramps now = standIn.ramps(QStringLiteral("DP-1"));
+        const MutterStandIn::Ramps own = warm(256);
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(now.channel[c].size(), 256u);
+            for (std::size_t j = 0; j < 256; ++j)
+                ASSERT_LE(std::abs(now.channel[c][j] - own.channel[c][j]), 1) << "channel " << c << " entry " << j;
+        }
+        EXPECT_FALSE(QFile::exists(stateFile()));
+    }
+}
+
 // GNOME's compositor offers no wlroots gamma control: in its Wayland session the programs choose
 // its display service by themselves, where that can set gamma, and say plainly otherwise.
 TEST_F(GnomeDisplays, AWaylandSessionWithoutGammaControlUsesGnomeWhereItCanSetGamma)

@@ -46,6 +46,36 @@ QString told(const QVariantMap &properties, const char *name)
     return value.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0 ? QString() : value;
 }
 
+// Mutter's ramps (red, then green, then blue, 16 bits) of `size` entries for three channels of
+// `count` entries each.
+std::vector<std::uint16_t> expandedRamps(const float *const channels[3], std::uint32_t count, std::uint32_t size)
+{
+    std::vector<std::uint16_t> ramps(3 * static_cast<std::size_t>(size));
+    std::vector<double> ramp(size);
+    for (int c = 0; c < 3; ++c) {
+        TXGammaRampExpand(channels[c], count, ramp.data(), size);
+        for (std::uint32_t j = 0; j < size; ++j) {
+            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
+            ramps[c * size + j] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
+        }
+    }
+    return ramps;
+}
+
+// A kept table at the length of the CRTC that shows the display now, which may not be the one
+// it was read from.
+std::vector<std::uint16_t> fittedRamps(const std::vector<std::uint16_t> &ramps, std::uint32_t size)
+{
+    const std::size_t kept = ramps.size() / 3;
+    if (kept == size || kept == 0 || ramps.size() % 3 != 0)
+        return ramps;
+    std::vector<float> channels[3];
+    for (int c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < kept; ++i)
+            channels[c].push_back(static_cast<float>(ramps[c * kept + i] / 65535.0));
+    const float *const curves[3] = {channels[0].data(), channels[1].data(), channels[2].data()};
+    return expandedRamps(curves, static_cast<std::uint32_t>(kept), size);
+}
 
 // Qt hands an array of uint16 over as a QDBusArgument, or as the list itself where it knows it.
 QList<ushort> rampFrom(const QVariant &value)
@@ -316,11 +346,17 @@ void TXMutterDisplayServer::repairAfterUncleanEnd()
         const auto entry = entries.find(output.key);
         if (entry == entries.end())
             continue;
+        std::vector<std::uint16_t> current;
+        if (!readRamps(output.crtc, &current, &error)) {
+            qWarning("GetCrtcGamma error for %s: %s", qPrintable(output.connector), qPrintable(error));
+            continue;
+        }
+        const std::size_t size = current.size() / 3;
+        const std::vector<std::uint16_t> own = fittedRamps(entry->second.ramps, static_cast<std::uint32_t>(size));
         QDBusMessage call = displayConfigCall(QStringLiteral("SetCrtcGamma"));
-        const std::size_t size = entry->second.ramps.size() / 3;
         call << m_serial << output.crtc;
         for (int c = 0; c < 3; ++c) {
-            const auto begin = entry->second.ramps.begin() + static_cast<std::ptrdiff_t>(c * size);
+            const auto begin = own.begin() + static_cast<std::ptrdiff_t>(c * size);
             call << QVariant::fromValue(QList<ushort>(begin, begin + static_cast<std::ptrdiff_t>(size)));
         }
         const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeout);
@@ -512,17 +548,8 @@ void TXMutterDisplayServer::setDisplayTransferByTable(TXDisplayID display, const
         else
             qWarning("%s: a crash now would leave the effect on %s", qPrintable(error), qPrintable(output->connector));
     }
-    const std::uint32_t size = output->gammaSize;
-    std::vector<std::uint16_t> ramps(3 * static_cast<std::size_t>(size));
-    std::vector<double> ramp(size);
-    for (int c = 0; c < 3; ++c) {
-        TXGammaRampExpand(table.channel(c), table.sampleCount, ramp.data(), size);
-        for (std::uint32_t j = 0; j < size; ++j) {
-            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
-            ramps[c * size + j] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
-        }
-    }
-    writeRamps(display, ramps);
+    const float *const channels[3] = {table.channel(0), table.channel(1), table.channel(2)};
+    writeRamps(display, expandedRamps(channels, table.sampleCount, output->gammaSize));
 }
 
 bool TXMutterDisplayServer::restoreOriginalTable(TXDisplayID display)
@@ -532,9 +559,9 @@ bool TXMutterDisplayServer::restoreOriginalTable(TXDisplayID display)
         return false;
     const QString key = output->key;
     const auto original = m_originals.find(key);
-    if (original == m_originals.end() || original->second.size() != 3 * static_cast<std::size_t>(output->gammaSize))
+    if (original == m_originals.end() || output->gammaSize == 0)
         return false;
-    if (!writeRamps(display, original->second))
+    if (!writeRamps(display, fittedRamps(original->second, output->gammaSize)))
         return false;
     m_recorded.erase(key);
     QString error;
