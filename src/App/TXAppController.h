@@ -86,6 +86,9 @@ public:
     void updateHotKey();
     void toggleSpecificEffectByHotKey(const std::shared_ptr<TXEffectGroup> &effect);
     void performAdjustment(TXHotKeyAdjustment adjustment);  // one handler run
+    // The adjustment as a key pressed and released at once (tenebrixctl adjust): one step, no
+    // repetition. Answers the effect it acted on (for the cycle: the one selected now), or none.
+    std::shared_ptr<TXEffectGroup> tapAdjustment(TXHotKeyAdjustment adjustment);
     void _startHotKey(TXHotKeyAdjustment adjustment);
     void _stopHotKey();
     std::shared_ptr<TXEffectGroup> hotKeySelectedEffect();

@@ -191,6 +191,13 @@ void TXAppController::performAdjustment(TXHotKeyAdjustment adjustment)
     _handlingHotKey = false;
 }
 
+std::shared_ptr<TXEffectGroup> TXAppController::tapAdjustment(TXHotKeyAdjustment adjustment)
+{
+    performAdjustment(adjustment);
+    _stopHotKey();
+    return _hotKeySelectedEffect;
+}
+
 void TXAppController::_startHotKey(TXHotKeyAdjustment adjustment)
 {
     QV_ASSERT_TEXT(_handlingHotKey, "_handlingHotKey == YES", "TXAppController");

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include <unistd.h>
 
@@ -38,6 +39,20 @@ namespace {
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 const QString kUnknownEffect = QStringLiteral("org.tenebrix.Tenebrix.Error.UnknownEffect");
 const QString kNotAnEffectDocument = QStringLiteral("org.tenebrix.Tenebrix.Error.NotAnEffectDocument");
+
+// The adjustments by the names that tenebrixctl and scripts use, in the hot keys' order.
+const std::pair<const char *, TXHotKeyAdjustment> kAdjustments[] = {
+    {"dim-darker", TXHotKeyAdjustment::DimDarker},
+    {"dim-brighter", TXHotKeyAdjustment::DimBrighter},
+    {"tint-less", TXHotKeyAdjustment::TintLessVivid},
+    {"tint-more", TXHotKeyAdjustment::TintMoreVivid},
+    {"hue-left", TXHotKeyAdjustment::TintShiftLeft},
+    {"hue-right", TXHotKeyAdjustment::TintShiftRight},
+    {"invert", TXHotKeyAdjustment::ToggleInvert},
+    {"overexposure", TXHotKeyAdjustment::ToggleOverexposure},
+    {"hdtv", TXHotKeyAdjustment::ToggleHDTVLuminance},
+    {"cycle", TXHotKeyAdjustment::CycleActiveEffects},
+};
 } // namespace
 
 TXControlService::TXControlService(TXAppController *controller, QObject *parent)
@@ -193,4 +208,22 @@ QByteArray TXControlService::ExportEffect(const QString &effect)
         return {};
     const std::shared_ptr<TXEffectGroup> group = findEffect(effect);
     return group ? QVPlistValue(group->dictionary()).toXMLPlistData() : QByteArray();
+}
+
+QString TXControlService::Adjust(const QString &adjustment)
+{
+    if (!callerAllowed())
+        return {};
+    QStringList names;
+    for (const auto &[name, value] : kAdjustments) {
+        if (adjustment == QLatin1String(name)) {
+            const std::shared_ptr<TXEffectGroup> group = m_controller->tapAdjustment(value);
+            return group ? group->identifier() : QString();
+        }
+        names.append(QLatin1String(name));
+    }
+    sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                   QStringLiteral("There is no adjustment \"%1\"; there are %2.")
+                       .arg(adjustment, names.join(QStringLiteral(", "))));
+    return {};
 }

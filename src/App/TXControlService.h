@@ -54,6 +54,10 @@ public slots:
     QString ImportEffect(const QByteArray &document);
     // The effect's document (an XML property list).
     QByteArray ExportEffect(const QString &effect);
+    // Runs an adjustment ("dim-darker", "dim-brighter", "tint-less", "tint-more", "hue-left",
+    // "hue-right", "invert", "overexposure", "hdtv", "cycle") as its hot key does, overlay
+    // included; answers the identifier of the effect it acted on, empty when no effect is on.
+    QString Adjust(const QString &adjustment);
 
 signals:
     void EffectStateChanged();

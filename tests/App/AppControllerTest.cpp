@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "App/TXAppController.h"
+#include "App/TXControlService.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVLocalization.h"
@@ -257,6 +258,28 @@ TEST_F(AppController, HeldAdjustmentRepeatsAfterADelay)
     EXPECT_FALSE(m_controller->isRepeatingHotKey());
     m_clock.advance(1.0);
     EXPECT_TRUE(group->invertEffect()->isSelected());
+}
+
+// tenebrixctl adjust: a key pressed and released at once, so it never starts the repetition.
+TEST_F(AppController, AdjustmentOverTheControlInterfaceIsOneStep)
+{
+    auto group = library().groups().front();
+    const float level = group->dimEffect()->level();
+    launch();
+    TXControlService control(m_controller.get());
+    m_overlays.clear();
+    EXPECT_EQ(control.Adjust(QStringLiteral("dim-darker")), group->identifier());
+    EXPECT_FLOAT_EQ(group->dimEffect()->level(), level - 0.05f);
+    ASSERT_EQ(m_overlays.size(), 2u);
+    EXPECT_EQ(m_overlays[0].message, QStringLiteral("Dimming"));
+    m_clock.advance(1.0);
+    EXPECT_FLOAT_EQ(group->dimEffect()->level(), level - 0.05f);
+    EXPECT_FALSE(m_controller->isRepeatingHotKey());
+    EXPECT_EQ(control.Adjust(QStringLiteral("cycle")), group->identifier());
+
+    m_controller->setEffectActive(false, true);
+    EXPECT_EQ(control.Adjust(QStringLiteral("invert")), QString());
+    EXPECT_FALSE(group->invertEffect()->isSelected());
 }
 
 TEST_F(AppController, EffectHotKeyTogglesAndWinsOverAnAdjustmentKey)

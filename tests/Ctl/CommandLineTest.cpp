@@ -33,3 +33,24 @@ TEST(CommandLine, AWordThatIsNoCommandIsNamedWithAPointerToHelp)
         EXPECT_EQ(lines[1].toStdString(), "Run 'tenebrixctl --help' for the commands and their options.");
     }
 }
+
+// A mistyped adjustment is a usage mistake, said with the names there are, before the running
+// application is asked anything.
+TEST(CommandLine, AdjustNamesTheAdjustmentsThereAre)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const QStringList &arguments : {QStringList{"adjust", "dim-dark"}, QStringList{"adjust", "Invert"}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const CtlRun result = runCtl(arguments, {{QStringLiteral("HOME"), home.path()},
+                                                 {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                                  QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus")}});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(QLatin1Char('\'') + arguments[1] + QLatin1Char('\''))) << result.err.toStdString();
+        for (const char *name : {"dim-darker", "dim-brighter", "tint-less", "tint-more", "hue-left", "hue-right", "invert",
+                                 "overexposure", "hdtv", "cycle"})
+            EXPECT_TRUE(result.err.contains(QLatin1String(name))) << name;
+    }
+    const CtlRun missing = runCtl({"adjust"}, {{QStringLiteral("HOME"), home.path()}});
+    EXPECT_EQ(missing.exitCode, 2);
+}

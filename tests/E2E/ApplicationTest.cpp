@@ -304,6 +304,103 @@ TEST_F(ApplicationTest, DimHotKeyStepsTheActiveEffect)
     quitAndCheckRestored();
 }
 
+// What a compositor key binding runs: each adjustment acts on the selected effect as its hot key
+// does, the displays follow, and one tap is one step.
+TEST_F(ApplicationTest, AdjustmentsFromTheCommandLineActAsTheirHotKeys)
+{
+    Result result = ctl({QStringLiteral("adjust"), QStringLiteral("dim-darker")}, env());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.indexOf("Tenebrix Pro is not running"), -1) << result.text();
+
+    const auto left = makeEffect(QStringLiteral("Left"), [&](TXEffectGroup &g) {
+        g.dimEffect()->setLevel(-0.2f);
+        g.setAffectedScreenIDs({m_displays[0]});
+    });
+    const auto right = makeEffect(QStringLiteral("Right"), [&](TXEffectGroup &g) {
+        g.dimEffect()->setLevel(-0.4f);
+        g.setAffectedScreenIDs({m_displays[1]});
+    });
+    QVPlistDictionary stored = settings({left, right});
+    stored.insert(QStringLiteral("ScreenState"),
+                  QVPlistDictionary{{QString::number(m_displays[0]),
+                                     QVPlistDictionary{{QStringLiteral("GroupIdentifier"), left->identifier()},
+                                                       {QStringLiteral("Active"), true},
+                                                       {QStringLiteral("Date"), QVPlistValue::fromDate(now() - 60)}}},
+                                    {QString::number(m_displays[1]),
+                                     QVPlistDictionary{{QStringLiteral("GroupIdentifier"), right->identifier()},
+                                                       {QStringLiteral("Active"), true},
+                                                       {QStringLiteral("Date"), QVPlistValue::fromDate(now() - 60)}}}});
+    m_home->writeSettings(stored);
+    launch();
+    const auto shows = [](const TXEffectGroup &effect) {
+        QVGammaTable table = QVGammaTable::identity();
+        effect.applyEffectOnGammaCurve(&table);
+        QVGammaTableClamp(&table);
+        return table;
+    };
+    ASSERT_TRUE(displaysShow(shows(*left), shows(*right))) << m_app->output().toStdString();
+
+    // The settings each adjustment should leave, worked out on copies of the effects.
+    const auto describe = [](const TXEffectGroup &g) {
+        return QStringLiteral("dim %1 %2, tint %3 %4 at %5, invert %6, overexposure %7, hdtv %8")
+            .arg(g.dimEffect()->isSelected())
+            .arg(g.dimEffect()->level(), 0, 'f', 4)
+            .arg(g.colorFilterEffect()->isSelected())
+            .arg(g.colorFilterEffect()->vividness(), 0, 'f', 4)
+            .arg(g.colorFilterEffect()->hue(), 0, 'f', 4)
+            .arg(g.invertEffect()->isSelected())
+            .arg(g.overexposureEffect()->isSelected())
+            .arg(g.hdtvLuminanceEffect()->isSelected())
+            .toStdString();
+    };
+    const auto expectLeft = std::make_shared<TXEffectGroup>(left->dictionary(), false);
+    const auto expectRight = std::make_shared<TXEffectGroup>(right->dictionary(), false);
+    const auto step = [](float value, double by) { return static_cast<float>(static_cast<double>(value) + by); };
+    struct Case
+    {
+        const char *adjustment;
+        std::function<void(TXEffectGroup &)> change;  // on the effect it should act on
+        bool onRight = false;
+    };
+    const Case cases[] = {
+        {"dim-darker", [&](TXEffectGroup &g) { g.dimEffect()->setLevel(step(g.dimEffect()->level(), -0.05)); }},
+        {"dim-brighter", [&](TXEffectGroup &g) { g.dimEffect()->setLevel(step(g.dimEffect()->level(), 0.05)); }},
+        {"tint-more", [&](TXEffectGroup &g) { g.colorFilterEffect()->setVividness(step(g.colorFilterEffect()->vividness(), 0.05)); }},
+        {"hue-right", [](TXEffectGroup &g) { g.colorFilterEffect()->setHue(g.colorFilterEffect()->hue() + 2.0f); }},
+        {"hue-left", [](TXEffectGroup &g) { g.colorFilterEffect()->setHue(g.colorFilterEffect()->hue() - 2.0f); }},
+        {"tint-less", [&](TXEffectGroup &g) { g.colorFilterEffect()->setVividness(step(g.colorFilterEffect()->vividness(), -0.05)); }},
+        {"invert", [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); }},
+        {"overexposure", [](TXEffectGroup &g) { g.overexposureEffect()->setSelected(true); }},
+        {"hdtv", [](TXEffectGroup &g) { g.hdtvLuminanceEffect()->setSelected(true); }},
+        // The adjustments move on to the other active effect.
+        {"cycle", [](TXEffectGroup &) {}},
+        {"invert", [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); }, true},
+        {"cycle", [](TXEffectGroup &) {}, true},
+        {"invert", [](TXEffectGroup &g) { g.invertEffect()->setSelected(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.adjustment);
+        c.change(c.onRight ? *expectRight : *expectLeft);
+        result = ctl({QStringLiteral("adjust"), QString::fromLatin1(c.adjustment)}, env());
+        ASSERT_EQ(result.exitCode, 0) << result.text();
+        EXPECT_TRUE(waitFor([&] {
+            const auto effects = storedEffects();
+            return effects.size() == 2 && describe(*effects[0]) == describe(*expectLeft)
+                && describe(*effects[1]) == describe(*expectRight);
+        })) << "stored: " << describe(*storedEffects().at(0)) << " / " << describe(*storedEffects().at(1))
+            << "\nwanted: " << describe(*expectLeft) << " / " << describe(*expectRight);
+        EXPECT_TRUE(displaysShow(shows(*expectLeft), shows(*expectRight)));
+    }
+    // Nothing kept repeating after the last tap.
+    EXPECT_EQ(describe(*storedEffects().at(0)), describe(*expectLeft));
+
+    ASSERT_EQ(ctl({QStringLiteral("off")}, env()).exitCode, 0);
+    result = ctl({QStringLiteral("adjust"), QStringLiteral("dim-darker")}, env());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.indexOf("no effect is on"), -1) << result.text();
+    quitAndCheckRestored();
+}
+
 // Waits for the next whole minute at least 15 s away: the slowest test of the suite (up to 75 s).
 TEST_F(ApplicationTest, ScheduledActivationFires)
 {
