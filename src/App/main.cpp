@@ -1,6 +1,7 @@
 #include "App/TXAppController.h"
 #include "App/TXControlService.h"
 #include "App/TXDesktopNotifier.h"
+#include "App/TXNotificationOverlay.h"
 #include "App/TXSessionMonitor.h"
 #include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectDocument.h"
@@ -312,12 +313,15 @@ int main(int argc, char **argv)
                 "This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl "
                 "commands instead (see the README)."));
     }
-    TXOverlayController::installFactory();
+    TXDesktopNotifier notifier(bus);
+    if (TXNotificationOverlay::panelCanBePlaced(displayServer.get(), QGuiApplication::platformName()))
+        TXOverlayController::installFactory();
+    else
+        TXNotificationOverlay::installFactory(&notifier);
     installSignalHandlers(app);
     installUnplannedExitHandler();
 
     TXAppController controller;
-    TXDesktopNotifier notifier(bus);
     QObject::connect(&controller, &TXAppController::userNotice, &notifier,
                      [&notifier](const QString &summary, const QString &body) { notifier.post(summary, body); });
     if (serverName == QStringLiteral("x11") && isWaylandSession()) {

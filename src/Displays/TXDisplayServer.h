@@ -90,6 +90,9 @@ public:
     // Whether displays have colour profiles that programs can set; without, profile management is
     // off whatever the settings say.
     virtual bool supportsColorProfiles() const { return true; }
+    // Whether a window of ours can be laid over a display where we choose (the hot-key overlay).
+    // Wayland compositors place windows themselves, and Xwayland's screens are not their displays.
+    virtual bool canPlaceOverlayWindows() const { return true; }
 
     // The server the programs use: chosen at start from --display-server / TENEBRIX_DISPLAY_SERVER
     // ("x11" or "simulated"), X11 by default.

@@ -401,6 +401,55 @@ TEST_F(ApplicationTest, AdjustmentsFromTheCommandLineActAsTheirHotKeys)
     quitAndCheckRestored();
 }
 
+// Where no panel can be put over the displays (here: simulated displays that take no windows, as
+// a Wayland compositor's), the overlay is one notification that each adjustment replaces.
+TEST_F(ApplicationTest, OverlayBecomesANotificationWhereItCannotBePlaced)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.dimEffect()->setLevel(-0.2f); });
+    m_home->writeSettings(settings({night}, night));
+    QProcessEnvironment environment = env();
+    environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("simulated"));
+    environment.insert(QStringLiteral("TENEBRIX_SIMULATED_STATE"), m_home->cacheHome() + QStringLiteral("/displays"));
+    environment.insert(QStringLiteral("TENEBRIX_SIMULATED_OVERLAY"), QStringLiteral("none"));
+    launch({}, environment);
+
+    struct Case
+    {
+        const char *adjustment;
+        const char *body;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"dim-darker", "Dimming", 69},  // 1 + 1.25 x -0.25
+        {"invert", "Invert Screen On", std::nullopt},
+        {"dim-brighter", "Dimming", 75},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.adjustment);
+        const Result result = ctl({QStringLiteral("adjust"), QString::fromLatin1(c.adjustment)}, environment);
+        ASSERT_EQ(result.exitCode, 0) << result.text();
+        // One notification per adjustment, though both displays show the effect.
+        ASSERT_TRUE(waitFor([&] { return notifications.shown().size() > i; }, 10)) << m_app->output().toStdString();
+        const NotificationStandIn::Shown &shown = notifications.shown()[i];
+        EXPECT_EQ(shown.application, QStringLiteral("Tenebrix Pro"));
+        EXPECT_EQ(shown.summary, QStringLiteral("Night"));
+        EXPECT_EQ(shown.body, QString::fromLatin1(c.body));
+        EXPECT_EQ(shown.hints.contains(QStringLiteral("value")), c.value.has_value());
+        if (c.value) {
+            EXPECT_EQ(shown.hints.value(QStringLiteral("value")).toInt(), *c.value);
+        }
+        EXPECT_GT(shown.timeout, 0);
+        EXPECT_LE(shown.timeout, 5000);
+        EXPECT_EQ(shown.replacesId, i == 0 ? 0u : notifications.shown()[i - 1].id);
+    }
+    EXPECT_EQ(notifications.shown().size(), std::size(cases));
+    EXPECT_TRUE(visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Overlay$")}, env()).empty());
+    EXPECT_TRUE(m_app->terminate()) << m_app->output().toStdString();
+}
+
 // Waits for the next whole minute at least 15 s away: the slowest test of the suite (up to 75 s).
 TEST_F(ApplicationTest, ScheduledActivationFires)
 {

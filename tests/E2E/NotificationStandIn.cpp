@@ -35,11 +35,14 @@ QStringList NotificationStandIn::GetCapabilities()
     return {QStringLiteral("body")};
 }
 
-uint NotificationStandIn::Notify(const QString &application, uint, const QString &icon, const QString &summary,
-                                 const QString &body, const QStringList &, const QVariantMap &, int)
+uint NotificationStandIn::Notify(const QString &application, uint replacesId, const QString &icon,
+                                 const QString &summary, const QString &body, const QStringList &,
+                                 const QVariantMap &hints, int timeout)
 {
-    m_shown.push_back({application, icon, summary, body});
-    return static_cast<uint>(m_shown.size());
+    // As notification servers do: a replacement keeps the id of the one it replaces.
+    const uint id = replacesId != 0 && replacesId <= m_lastId ? replacesId : ++m_lastId;
+    m_shown.push_back({application, icon, summary, body, replacesId, hints, timeout, id});
+    return id;
 }
 
 void NotificationStandIn::CloseNotification(uint) {}

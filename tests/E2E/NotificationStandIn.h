@@ -19,6 +19,10 @@ public:
     struct Shown
     {
         QString application, icon, summary, body;
+        uint replacesId = 0;
+        QVariantMap hints;
+        int timeout = -1;
+        uint id = 0;  // what Notify answered
     };
 
     // Takes the service name on the session bus; false when that fails.
@@ -36,6 +40,7 @@ public slots:
 
 private:
     std::vector<Shown> m_shown;
+    uint m_lastId = 0;
     bool m_registered = false;
 };
 

@@ -68,6 +68,8 @@ public:
     void hideCursor() override {}
     void showCursor() override {}
     bool supportsColorProfiles() const override { return false; }
+    // GNOME's Wayland session places every window itself.
+    bool canPlaceOverlayWindows() const override { return false; }
 
     QString outputName(TXDisplayID display);
     // The warning about Night Light, once it has been found on; empty before.

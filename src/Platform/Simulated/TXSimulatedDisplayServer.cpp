@@ -119,11 +119,16 @@ std::unique_ptr<TXSimulatedDisplayServer> TXSimulatedDisplayServer::createWithSt
 std::unique_ptr<TXSimulatedDisplayServer> TXSimulatedDisplayServer::createFromEnvironment(QString *error)
 {
     const QString path = qEnvironmentVariable(StateFileVariable);
-    if (!path.isEmpty())
-        return createWithStateFile(path, error);
-    auto server = std::make_unique<TXSimulatedDisplayServer>();
-    for (const DisplayDescription &description : defaultDisplays())
-        server->addDisplay(description);
+    std::unique_ptr<TXSimulatedDisplayServer> server;
+    if (!path.isEmpty()) {
+        server = createWithStateFile(path, error);
+    } else {
+        server = std::make_unique<TXSimulatedDisplayServer>();
+        for (const DisplayDescription &description : defaultDisplays())
+            server->addDisplay(description);
+    }
+    if (server && qEnvironmentVariable(OverlayVariable) == QLatin1String("none"))
+        server->setCanPlaceOverlayWindows(false);
     return server;
 }
 

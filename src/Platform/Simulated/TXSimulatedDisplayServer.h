@@ -31,6 +31,9 @@ public:
 
     // The environment variable naming the state file.
     static constexpr const char *StateFileVariable = "TENEBRIX_SIMULATED_STATE";
+    // Set to "none" in the environment: the displays take no overlay windows, as under a Wayland
+    // compositor.
+    static constexpr const char *OverlayVariable = "TENEBRIX_SIMULATED_OVERLAY";
 
     struct DisplayDescription
     {
@@ -72,6 +75,7 @@ public:
     void hideCursor() override;
     void showCursor() override;
     bool supportsColorProfiles() const override { return m_colorProfiles; }
+    bool canPlaceOverlayWindows() const override { return m_overlayWindows; }
 
     // --- For tests
     // Adds a display (online, identity ramp, no profile) after the others; replaces one with the
@@ -90,6 +94,7 @@ public:
     void setCustomProfileFails(bool fails);
     // Off: a server like Wayland's, whose displays have no profiles that programs can set.
     void setSupportsColorProfiles(bool supported) { m_colorProfiles = supported; }
+    void setCanPlaceOverlayWindows(bool can) { m_overlayWindows = can; }
     // Calls the reconfiguration callbacks at once, in the order they were added.
     void postReconfiguration(TXDisplayID display, std::uint32_t flags);
 
@@ -127,6 +132,7 @@ private:
     bool m_listFails = false;
     bool m_customProfileFails = false;
     bool m_colorProfiles = true;
+    bool m_overlayWindows = true;
     std::vector<Write> m_writes;
     int m_restoreCount = 0;
     int m_cursorHideCount = 0;

@@ -58,6 +58,7 @@ public:
     void showCursor() override {}
     bool tablesOutliveProgram() const override { return false; }
     bool supportsColorProfiles() const override { return false; }
+    bool canPlaceOverlayWindows() const override { return false; }
 
     // The output's name (e.g. "DP-1"); empty for an unknown display.
     QString outputName(TXDisplayID display);
