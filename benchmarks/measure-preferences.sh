@@ -15,42 +15,17 @@ for program in "$bin/tenebrix-pro" "$bin/tenebrixctl" "$probe"; do
   [ -x "$program" ] || { echo "measure-preferences: $program is not built" >&2; exit 1; }
 done
 
-home=$(mktemp -d /tmp/tenebrix-measure.XXXXXX)
+. "$root/benchmarks/lib/app-session.sh"
+bench_make_home
+home=$bench_home settings=$bench_settings
 app_pid=
 cleanup() {
-  if [ -n "$app_pid" ]; then kill -TERM "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  bench_stop "$app_pid"
   rm -rf "$home"
 }
 trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
-export QT_QPA_PLATFORM=xcb TENEBRIX_DISPLAY_SERVER=x11
-mkdir -p "$XDG_CONFIG_HOME/tenebrix"
-settings=$XDG_CONFIG_HOME/tenebrix/org.tenebrix.Tenebrix.Pro.plist
-id=6F1C2A10-0000-4000-8000-00000000D1A6
 # One effect, on for every display, with the video range selected so that the dim level alone moves.
-cat >"$settings" <<PLIST
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-  <key>ApplyToColorProfile</key><false/>
-  <key>EffectActive</key><true/>
-  <key>TXEffectGroups</key>
-  <array><dict>
-    <key>TXEffectName</key><string>Measured</string>
-    <key>TXEffectIdentifier</key><string>$id</string>
-    <key>HDTVLuminance</key><true/>
-    <key>TXManualTransitionDuration</key><real>0</real>
-  </dict></array>
-  <key>ScreenState</key>
-  <dict><key>AllScreens</key><dict>
-    <key>GroupIdentifier</key><string>$id</string>
-    <key>Active</key><true/>
-    <key>Date</key><date>$(date -u -d '-1 minute' +%Y-%m-%dT%H:%M:%SZ)</date>
-  </dict></dict>
-</dict>
-</plist>
-PLIST
+bench_write_settings 6F1C2A10-0000-4000-8000-00000000D1A6 '<key>HDTVLuminance</key><true/>'
 
 "$bin/tenebrixctl" reset >/dev/null
 # Qt's accessibility bridge on, so that the slider can be found by its accessible name.
