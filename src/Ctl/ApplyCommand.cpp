@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -60,7 +59,7 @@ void holdUntilInterrupted()
 }
 
 // Runs the screen engine on the chosen displays until the fade has ended. The engine remembers what
-// it shows in the settings; a throwaway store keeps that away from the application's own, so the
+// it shows in the settings; a store in memory keeps that away from the application's own, so the
 // next run (ours or the application's) starts from the displays' base tables again. Nothing is
 // restored at the end: the effect is what the user asked to keep on screen. Held, it stays until the
 // command is interrupted, and then every display gets its own table back.
@@ -84,10 +83,7 @@ int runApply(const ApplyOptions &options)
     group->setAffectedScreenIDs({});
     group->setManualTransitionDuration(options.fade);
 
-    QTemporaryDir settingsFolder;
-    if (!settingsFolder.isValid())
-        throw std::runtime_error("cannot make a temporary folder: " + settingsFolder.errorString().toStdString());
-    QVUserDefaults settings(settingsFolder.filePath(QStringLiteral("settings.plist")));
+    QVUserDefaults settings{QString()};
     QVUserDefaults::setStandardUserDefaults(&settings);
     CtlDisplaySubset subset(server, displays);
     TXDisplayServer::setShared(&subset);

@@ -39,6 +39,7 @@ QString QVUserDefaults::defaultFilePath()
     return configHome + QStringLiteral("/tenebrix/org.tenebrix.Tenebrix.Pro.plist");
 }
 
+// An empty path keeps the values in memory only, for runs whose settings must not outlive them.
 QVUserDefaults::QVUserDefaults(const QString &filePath)
     : m_filePath(filePath)
 {
@@ -50,12 +51,14 @@ QVUserDefaults::~QVUserDefaults()
 {
     if (m_writeTimer)
         QVClock::shared().cancel(m_writeTimer);
-    if (!m_unsavedKeys.isEmpty())
+    if (!m_unsavedKeys.isEmpty() && !m_filePath.isEmpty())
         writeNow();
 }
 
 void QVUserDefaults::load()
 {
+    if (m_filePath.isEmpty())
+        return;
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -110,7 +113,7 @@ void QVUserDefaults::keepCopyAside(const QString &reason)
 
 void QVUserDefaults::watch()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance() || m_filePath.isEmpty())
         return;
     m_watcher = std::make_unique<QFileSystemWatcher>();
     const QString directory = QFileInfo(m_filePath).absolutePath();
@@ -252,7 +255,7 @@ void QVUserDefaults::didChange()
 
 void QVUserDefaults::scheduleWrite()
 {
-    if (m_writeTimer)
+    if (m_writeTimer || m_filePath.isEmpty())
         return;
     m_writeTimer = QVClock::shared().scheduleAfter(WriteDelay, [this] {
         m_writeTimer = 0;
@@ -266,6 +269,8 @@ bool QVUserDefaults::synchronize()
         QVClock::shared().cancel(m_writeTimer);
         m_writeTimer = 0;
     }
+    if (m_filePath.isEmpty())
+        return true;
     fileChanged();
     if (m_unsavedKeys.isEmpty())
         return true;

@@ -65,6 +65,21 @@ TEST_F(UserDefaults, WritesAreCoalescedAndFlushedOnSynchronize)
     EXPECT_EQ(m_defaults->integerForKey("Slider"), 499);
 }
 
+// tenebrixctl apply keeps the engine's records in such a store: nothing of them may reach a disk.
+TEST_F(UserDefaults, StoreInMemoryKeepsValuesAndWritesNoFile)
+{
+    QVUserDefaults memory{QString()};
+    NotificationCounter changes(QVUserDefaults::DidChangeNotification);
+    memory.setInteger("Slider", 4);
+    EXPECT_EQ(memory.integerForKey("Slider"), 4);
+    EXPECT_EQ(changes.count(), 1);
+    m_clock.advance(QVUserDefaults::WriteDelay + 0.01);
+    EXPECT_TRUE(memory.synchronize());
+    EXPECT_EQ(memory.integerForKey("Slider"), 4);
+    EXPECT_TRUE(memory.loadProblem().isEmpty());
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 TEST_F(UserDefaults, PicksUpWhatAnotherProcessWrites)
 {
     m_defaults->setInteger("Mine", 1);
