@@ -426,6 +426,29 @@ TEST_F(X11DisplayServer, WritesToAGoneDisplayDoNotReadTheLayoutAgain)
     expectTablesNear(read, dimmed, 2.0, "DUMMY1");
 }
 
+// Every catch-up, menu and fade start lists the displays: the layout is read again only once the
+// server has told of a change, and then at once, before anything handled the events.
+TEST_F(X11DisplayServer, TheDisplayListIsReadAgainOnlyAfterTheLayoutChanged)
+{
+    const QStringList secondOn{"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"};
+    const auto reconnect = qScopeGuard([&] { run(QStringLiteral("xrandr"), secondOn); });
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    const int before = m_server->layoutReadCount();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+        EXPECT_EQ(displays.size(), 2u);
+    }
+    EXPECT_EQ(m_server->layoutReadCount(), before);
+
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    EXPECT_EQ(displays, std::vector<TXDisplayID>{m_dummy0});
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), secondOn));
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    EXPECT_EQ(displays, (std::vector<TXDisplayID>{m_dummy0, m_dummy1}));
+}
+
 TEST_F(X11DisplayServer, CursorHideAndShowPair)
 {
     // Nothing to observe but that the calls pair up and a hidden cursor comes back at the end.

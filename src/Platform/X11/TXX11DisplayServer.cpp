@@ -166,6 +166,7 @@ void TXX11DisplayServer::connectionLost()
     if (m_disconnected)
         return;
     m_disconnected = true;
+    m_layoutKnown = false;
     qWarning("X display server connection lost (%s): displays can no longer be read or changed",
              DisplayString(m_display));
     if (m_notifier)
@@ -248,6 +249,7 @@ bool TXX11DisplayServer::refresh()
         return false;
     }
     m_outputs = std::move(found);
+    m_layoutKnown = complete;
     // The replies may have brought the events of this very change along; whoever asked, they must
     // still be handled.
     drainLater();
@@ -391,7 +393,9 @@ void TXX11DisplayServer::colordDeviceChanged()
 bool TXX11DisplayServer::onlineDisplayList(std::vector<TXDisplayID> *displays)
 {
     displays->clear();
-    if (!refresh())
+    // The layout stays as read until RandR tells of a change, so a list (every catch-up, menu and
+    // fade start asks for one) costs a look at what the server has sent, not a read per output.
+    if ((!m_layoutKnown || layoutEventPending()) && !refresh())
         return false;
     for (const Output &output : m_outputs) {
         if (displays->size() >= static_cast<size_t>(MaxDisplays))

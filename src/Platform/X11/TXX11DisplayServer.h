@@ -98,6 +98,8 @@ private:
     // Displays looked for and missing since the layout was last read: a display that has gone costs
     // no new read per fade step.
     std::vector<TXDisplayID> m_absentDisplays;
+    // Whether m_outputs is the server's layout as of the last RandR event read.
+    bool m_layoutKnown = false;
     QSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<TXColordClient> m_colord;
     std::unique_ptr<TXX11ProfileProperties> m_profileProperties;
