@@ -81,10 +81,6 @@ int ctlWriteOutput(const std::string &output, const char *what)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tenebrixctl"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("tenebrix.org"));
-
     CLI::App app{"Tenebrix Pro command line: see what an effect does, when the sun schedule fires, and "
                  "control the displays",
                  "tenebrixctl"};
@@ -115,6 +111,10 @@ int main(int argc, char **argv)
         std::cerr << "Run 'tenebrixctl --help' for the commands and their options." << std::endl;
         return CtlExitUsage;
     }
+    // Only a command that runs gets Qt's application object: help and usage errors answer without it.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tenebrixctl"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tenebrix.org"));
     int status = CtlExitUsage;
     for (auto &[subcommand, run] : runners) {
         if (subcommand->parsed()) {
