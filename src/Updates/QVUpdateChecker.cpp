@@ -38,7 +38,6 @@ std::optional<QSslConfiguration> sslConfiguration(QString *error)
 
 QVUpdateChecker::QVUpdateChecker(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -103,11 +102,15 @@ void QVUpdateChecker::get(const QUrl &url)
 {
     m_body.clear();
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_ssl);
+    request.setSslConfiguration(*m_ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tenebrix Pro/%1").arg(m_shortVersion));
     request.setRawHeader("Accept", "application/rss+xml, application/xml, text/xml");
+    // Made for each check and let go after it: a program that checks once a day keeps no network
+    // thread and no connection cache meanwhile.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
@@ -219,6 +222,10 @@ void QVUpdateChecker::fail(const QString &error)
 
 void QVUpdateChecker::finish(QVUpdateCheckResult result)
 {
+    if (m_network && !m_reply) {
+        m_network->deleteLater();
+        m_network = nullptr;
+    }
     emit finished(result);
 }
 

@@ -64,7 +64,9 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer *m_timer = nullptr;
-    QSslConfiguration m_ssl;
+    // Made by check(): even an empty configuration loads the TLS back end and OpenSSL, megabytes
+    // that a program between its daily checks does not need.
+    std::optional<QSslConfiguration> m_ssl;
     QByteArray m_body;
     QString m_abortReason;
     QString m_shortVersion;
