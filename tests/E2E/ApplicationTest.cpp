@@ -425,6 +425,8 @@ TEST_F(ApplicationTest, OverlayBecomesANotificationWhereItCannotBePlaced)
         {"dim-darker", "Dimming", 69},  // 1 + 1.25 x -0.25
         {"invert", "Invert Screen On", std::nullopt},
         {"dim-brighter", "Dimming", 75},
+        // The cycle's panel names each display it shows on: one notification says both.
+        {"cycle", "Screen 1\nScreen 2", std::nullopt},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
@@ -434,9 +436,9 @@ TEST_F(ApplicationTest, OverlayBecomesANotificationWhereItCannotBePlaced)
         // One notification per adjustment, though both displays show the effect.
         ASSERT_TRUE(waitFor([&] { return notifications.shown().size() > i; }, 10)) << m_app->output().toStdString();
         const NotificationStandIn::Shown &shown = notifications.shown()[i];
-        EXPECT_EQ(shown.application, QStringLiteral("Tenebrix Pro"));
-        EXPECT_EQ(shown.summary, QStringLiteral("Night"));
-        EXPECT_EQ(shown.body, QString::fromLatin1(c.body));
+        EXPECT_EQ(shown.application.toStdString(), "Tenebrix Pro");
+        EXPECT_EQ(shown.summary.toStdString(), "Night");
+        EXPECT_EQ(shown.body.toStdString(), c.body);
         EXPECT_EQ(shown.hints.contains(QStringLiteral("value")), c.value.has_value());
         if (c.value) {
             EXPECT_EQ(shown.hints.value(QStringLiteral("value")).toInt(), *c.value);
