@@ -33,21 +33,6 @@ namespace {
 
 const QString kApplicator = QStringLiteral("org.tenebrix.Tenebrix.ProfileApplicator.bypass");
 
-std::shared_ptr<TXEffectGroup> makeEffect(const QString &name, const std::function<void(TXEffectGroup &)> &setup)
-{
-    auto group = std::make_shared<TXEffectGroup>();
-    group->setName(name);
-    group->setManualTransitionDuration(0.2);
-    group->setTimerTransitionDuration(0.2);
-    setup(*group);
-    return group;
-}
-
-QVDate now()
-{
-    return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 1000.0 - 978307200.0;
-}
-
 class ApplicationTest : public DisplayTest
 {
 protected:
@@ -58,28 +43,6 @@ protected:
             return;
         if (!QFile::exists(binary("tenebrix-pro")))
             GTEST_SKIP() << "tenebrix-pro is not built";
-    }
-
-    // Settings as the application stores them: the effects, which one is remembered as on for
-    // every display, and the global switch on. Profiles stay out unless a test wants them.
-    QVPlistDictionary settings(const std::vector<std::shared_ptr<TXEffectGroup>> &effects,
-                               const std::shared_ptr<TXEffectGroup> &active = nullptr) const
-    {
-        QVPlistArray library;
-        for (const auto &effect : effects)
-            library.append(effect->dictionary());
-        QVPlistDictionary result{{QStringLiteral("TXEffectGroups"), library},
-                                 {QStringLiteral("EffectActive"), true},
-                                 {QStringLiteral("ApplyToColorProfile"), false}};
-        if (active) {
-            result.insert(QStringLiteral("ScreenState"),
-                          QVPlistDictionary{{QStringLiteral("AllScreens"),
-                                             QVPlistDictionary{{QStringLiteral("GroupIdentifier"), active->identifier()},
-                                                               {QStringLiteral("Active"), true},
-                                                               {QStringLiteral("Date"),
-                                                                QVPlistValue::fromDate(now() - 60)}}}});
-        }
-        return result;
     }
 
     void launch(const QStringList &arguments = {}, const QProcessEnvironment &environment = {})

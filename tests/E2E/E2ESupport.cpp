@@ -2,6 +2,8 @@
 
 #include "AccessibleLookup.h"
 
+#include "Effects/TXEffectGroup.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusArgument>
@@ -10,6 +12,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusReply>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -137,6 +140,40 @@ Result run(const QString &program, const QStringList &arguments, const QProcessE
 Result ctl(const QStringList &arguments, const QProcessEnvironment &environment, int timeoutMs)
 {
     return run(binary("tenebrixctl"), arguments, environment, timeoutMs);
+}
+
+double now()
+{
+    return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() / 1000.0 - 978307200.0;
+}
+
+std::shared_ptr<TXEffectGroup> makeEffect(const QString &name, const std::function<void(TXEffectGroup &)> &setup)
+{
+    auto group = std::make_shared<TXEffectGroup>();
+    group->setName(name);
+    group->setManualTransitionDuration(0.2);
+    group->setTimerTransitionDuration(0.2);
+    setup(*group);
+    return group;
+}
+
+QVPlistDictionary settings(const std::vector<std::shared_ptr<TXEffectGroup>> &effects,
+                           const std::shared_ptr<TXEffectGroup> &active)
+{
+    QVPlistArray library;
+    for (const auto &effect : effects)
+        library.append(effect->dictionary());
+    QVPlistDictionary result{{QStringLiteral("TXEffectGroups"), library},
+                             {QStringLiteral("EffectActive"), true},
+                             {QStringLiteral("ApplyToColorProfile"), false}};
+    if (active) {
+        result.insert(QStringLiteral("ScreenState"),
+                      QVPlistDictionary{{QStringLiteral("AllScreens"),
+                                         QVPlistDictionary{{QStringLiteral("GroupIdentifier"), active->identifier()},
+                                                           {QStringLiteral("Active"), true},
+                                                           {QStringLiteral("Date"), QVPlistValue::fromDate(now() - 60)}}}});
+    }
+    return result;
 }
 
 std::vector<std::uint32_t> displays(const QProcessEnvironment &environment)

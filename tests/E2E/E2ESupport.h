@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+class TXEffectGroup;
+
 namespace e2e {
 
 struct Result
@@ -58,6 +60,15 @@ private:
 Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
            int timeoutMs = 60000);
 Result ctl(const QStringList &arguments, const QProcessEnvironment &environment, int timeoutMs = 60000);
+
+// Now, in seconds from 2001-01-01 as stored dates are.
+double now();
+// A named effect with short fades, set up by `setup`.
+std::shared_ptr<TXEffectGroup> makeEffect(const QString &name, const std::function<void(TXEffectGroup &)> &setup);
+// Settings as the application stores them: the effects, which one is remembered as on for every
+// display, and the global switch on. Profiles stay out unless a test wants them.
+QVPlistDictionary settings(const std::vector<std::shared_ptr<TXEffectGroup>> &effects,
+                           const std::shared_ptr<TXEffectGroup> &active = nullptr);
 
 // The online displays of the test X server, in order.
 std::vector<std::uint32_t> displays(const QProcessEnvironment &environment);
