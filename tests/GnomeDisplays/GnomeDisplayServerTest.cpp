@@ -612,9 +612,10 @@ TEST_F(GnomeDisplays, AWaylandSessionWithoutGammaControlUsesGnomeWhereItCanSetGa
         const bool usable = QLatin1String(c.chosen) == QLatin1String("gnome");
         EXPECT_EQ(listing.exitCode() == 0, usable) << qPrintable(output);
         EXPECT_TRUE(output.contains(QLatin1String(c.says))) << qPrintable(output);
-        if (!usable)
+        if (!usable) {
             EXPECT_TRUE(output.contains(QLatin1String("does not let programs change display gamma tables")))
                 << qPrintable(output);
+        }
     }
 
     qputenv("WAYLAND_DISPLAY", savedWayland);
