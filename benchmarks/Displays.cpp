@@ -1,11 +1,11 @@
 // One gamma table written to a display and read back: on the X server when there is one (RandR
 // round trips), and on the simulated server for comparison.
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
-#include "Platform/X11/TXX11DisplayServer.h"
 
 #include <QCoreApplication>
 
 #include "BenchmarkMain.h"
+#include "X11Server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,16 +44,9 @@ void writeAndRead(benchmark::State &state, TXDisplayServer &server)
 
 void BM_X11TableWriteRead(benchmark::State &state)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY")) {
-        state.SkipWithError("no DISPLAY");
+    auto server = openX11ServerOrSkip(state);
+    if (!server)
         return;
-    }
-    QString error;
-    auto server = TXX11DisplayServer::open(QString(), &error);
-    if (!server) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
     writeAndRead(state, *server);
 }
 BENCHMARK(BM_X11TableWriteRead);
@@ -61,16 +54,9 @@ BENCHMARK(BM_X11TableWriteRead);
 // A fade step's write to a display that has gone away (an ID that no output has).
 void BM_X11TableWriteToGoneDisplay(benchmark::State &state)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY")) {
-        state.SkipWithError("no DISPLAY");
+    auto server = openX11ServerOrSkip(state);
+    if (!server)
         return;
-    }
-    QString error;
-    auto server = TXX11DisplayServer::open(QString(), &error);
-    if (!server) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
     constexpr TXDisplayID gone = 0x60E0DEAD;
     const int readsBefore = server->layoutReadCount();
     int step = 0;

@@ -9,7 +9,6 @@
 #include "Foundation/QVUserDefaults.h"
 #include "Foundation/QVVirtualClock.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
-#include "Platform/X11/TXX11DisplayServer.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QCoreApplication>
@@ -17,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "BenchmarkMain.h"
+#include "X11Server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,16 +127,9 @@ BENCHMARK(BM_HalfSecondFadeTenDisplays)->Unit(benchmark::kMillisecond);
 // XRRSetCrtcGamma per output.
 void BM_HalfSecondFadeX11(benchmark::State &state)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY")) {
-        state.SkipWithError("no DISPLAY");
+    auto server = openX11ServerOrSkip(state);
+    if (!server)
         return;
-    }
-    QString error;
-    auto server = TXX11DisplayServer::open(QString(), &error);
-    if (!server) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
     std::vector<TXDisplayID> displays;
     server->onlineDisplayList(&displays);
     QVGammaTable read;
