@@ -1,38 +1,23 @@
 #include "Updates/QVUpdateChecker.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTimer>
+#include "Updates/QVFeedAddress.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
 
 namespace {
 
-constexpr int kMaxRedirects = 5;
-
-// SSL_CERT_FILE replaces the system's authorities, as it does for OpenSSL's own tools, so that
-// tests and managed machines trust exactly their own CA.
-std::optional<QSslConfiguration> sslConfiguration(QString *error)
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    configuration.setProtocol(QSsl::SecureProtocols);
-    const QString caFile = qEnvironmentVariable("SSL_CERT_FILE");
-    if (!caFile.isEmpty()) {
-        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (authorities.isEmpty()) {
-            *error = QStringLiteral("SSL_CERT_FILE names %1, which holds no certificate").arg(caFile);
-            return std::nullopt;
-        }
-        configuration.setCaCertificates(authorities);
-    }
-    return configuration;
-}
+constexpr const char *kFetchProgramName = "tenebrix-update-fetch";
+// What the fetch program puts before the reason it failed.
+constexpr QByteArrayView kFetchPrefix = "tenebrix-update-fetch: ";
+// The fetch program keeps the time itself; this is for one that hangs on its way out.
+constexpr int kFetchGraceMs = 3000;
+// Enough for any reason the fetch program gives; the rest of a noisy program is dropped.
+constexpr qsizetype kMaxErrorBytes = 16 * 1024;
 
 } // namespace
 
@@ -42,34 +27,39 @@ QVUpdateChecker::QVUpdateChecker(QObject *parent)
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        if (m_reply) {
-            m_abortReason = QStringLiteral("the update server did not answer within %1 seconds").arg(m_timeoutMs / 1000.0);
-            m_reply->abort();
-        }
+        if (!m_process)
+            return;
+        stopProcess();
+        fail(QStringLiteral("the update server did not answer within %1 seconds").arg(m_timeoutMs / 1000.0));
     });
 }
 
 QVUpdateChecker::~QVUpdateChecker()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    stopProcess();
 }
 
 bool QVUpdateChecker::isUsableFeedURL(const QUrl &url, QString *error)
 {
-    if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("the update feed address \"%1\" is not a web address").arg(url.toString());
-        return false;
+    return QVIsUsableFeedURL(url, error);
+}
+
+QString QVUpdateChecker::defaultFetchProgram()
+{
+    const QString name = QLatin1String(kFetchProgramName);
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        candidates << dir + QStringLiteral("/" TENEBRIX_LIBEXEC_FROM_BIN "/") + name << dir + QLatin1Char('/') + name;
     }
-    if (url.scheme() != QLatin1String("https")) {
-        *error = QStringLiteral("the update feed address \"%1\" is not HTTPS; only HTTPS feeds are read")
-                     .arg(url.toString());
-        return false;
+    candidates << QStringLiteral(TENEBRIX_BUILD_BIN_DIR "/") + name;
+    for (const QString &candidate : candidates) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return QDir::cleanPath(file.absoluteFilePath());
     }
-    return true;
+    // Named in the message of the failed start: where an installed program looks first.
+    return QDir::cleanPath(QFileInfo(candidates.first()).absoluteFilePath());
 }
 
 void QVUpdateChecker::check(const QUrl &feed, const QString &shortVersion, const QString &bundleVersion)
@@ -78,128 +68,96 @@ void QVUpdateChecker::check(const QUrl &feed, const QString &shortVersion, const
     m_shortVersion = shortVersion;
     m_bundleVersion = bundleVersion;
     m_body.clear();
-    m_abortReason.clear();
+    m_errors.clear();
     QString error;
     if (!isUsableFeedURL(feed, &error)) {
         // Answered from the event loop like every other outcome.
         QTimer::singleShot(0, this, [this, error] { fail(error); });
         return;
     }
-    const std::optional<QSslConfiguration> ssl = sslConfiguration(&error);
-    if (!ssl) {
-        QTimer::singleShot(0, this, [this, error] { fail(error); });
-        return;
-    }
-    m_ssl = *ssl;
-    m_redirects = 0;
-    m_timer->start(m_timeoutMs);
-    get(feed);
-}
-
-// Redirects are followed here rather than by Qt, so that each target is checked for HTTPS before
-// it is asked and a loop ends as such after a few steps.
-void QVUpdateChecker::get(const QUrl &url)
-{
-    m_body.clear();
-    QNetworkRequest request(url);
-    request.setSslConfiguration(*m_ssl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tenebrix Pro/%1").arg(m_shortVersion));
-    request.setRawHeader("Accept", "application/rss+xml, application/xml, text/xml");
-    // Made for each check and let go after it: a program that checks once a day keeps no network
-    // thread and no connection cache meanwhile.
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_maxBodySize) {
-            m_abortReason = QStringLiteral("the update feed is larger than %1 bytes").arg(m_maxBodySize);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        // Bounded whatever the server claims.
-        m_body += reply->read(m_maxBodySize + 1 - m_body.size());
-        if (m_body.size() > m_maxBodySize) {
-            m_abortReason = QStringLiteral("the update feed is larger than %1 bytes").arg(m_maxBodySize);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, &QVUpdateChecker::replyFinished);
-}
-
-void QVUpdateChecker::cancel()
-{
-    m_timer->stop();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-}
-
-void QVUpdateChecker::replyFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    m_reply = nullptr;
-    // Redirects share the time of the whole check.
-    const int remainingMs = std::max(m_timer->remainingTime(), 1);
-    m_timer->stop();
-    reply->deleteLater();
-    if (!m_abortReason.isEmpty()) {
-        fail(m_abortReason);
-        return;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400 && target.isValid()) {
-        const QUrl next = reply->url().resolved(target);
-        if (next.scheme() != QLatin1String("https")) {
-            fail(QStringLiteral("the update feed redirects to %1, which is not HTTPS").arg(next.toString()));
+    const QString program = m_fetchProgram.isEmpty() ? defaultFetchProgram() : m_fetchProgram;
+    m_process = new QProcess(this);
+    m_process->setProgram(program);
+    // Handed over as arguments, never through a shell.
+    m_process->setArguments({QStringLiteral("--timeout"), QString::number(m_timeoutMs), QStringLiteral("--max-size"),
+                             QString::number(m_maxBodySize), QStringLiteral("--user-agent"),
+                             QStringLiteral("Tenebrix Pro/%1").arg(m_shortVersion),
+                             QString::fromUtf8(feed.toEncoded())});
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &QVUpdateChecker::readOutput);
+    connect(m_process, &QProcess::readyReadStandardError, this, &QVUpdateChecker::readErrors);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError processError) {
+        // A program that did start ends in finished(), whatever else went wrong.
+        if (processError != QProcess::FailedToStart || !m_process)
             return;
-        }
-        if (++m_redirects > kMaxRedirects) {
-            fail(QStringLiteral("the update feed at %1 redirects too many times (more than %2 redirects)")
-                     .arg(reply->url().toString())
-                     .arg(kMaxRedirects));
-            return;
-        }
-        m_timer->start(remainingMs);
-        get(next);
+        const QString reason = m_process->errorString();
+        const QString program = m_process->program();
+        stopProcess();
+        fail(QStringLiteral("the program that fetches the update feed, %1, could not be started: %2").arg(program, reason));
+    });
+    connect(m_process, &QProcess::finished, this, &QVUpdateChecker::processFinished);
+    m_timer->start(m_timeoutMs + kFetchGraceMs);
+    m_process->start();
+}
+
+void QVUpdateChecker::readOutput()
+{
+    if (!m_process)
         return;
-    }
-    // An HTTP answer other than 200 says more than Qt's text for it, so it comes first.
-    if (status.isValid() && status.toInt() >= 200 && status.toInt() != 200) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(QStringLiteral("the update server answered HTTP %1%2 for %3")
-                 .arg(status.toInt())
-                 .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason))
-                 .arg(reply->url().toString()));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("cannot read the update feed at %1: %2")
-                 .arg(reply->request().url().toString(), reply->errorString()));
-        return;
-    }
-    if (!status.isValid() || status.toInt() != 200) {
-        fail(QStringLiteral("cannot read the update feed at %1: the server gave no usable HTTP answer")
-                 .arg(reply->request().url().toString()));
-        return;
-    }
-    if (m_body.size() <= m_maxBodySize)
-        m_body += reply->read(m_maxBodySize + 1 - m_body.size());
+    // Bounded whatever the fetch program sends.
+    m_body += m_process->read(m_maxBodySize + 1 - m_body.size());
     if (m_body.size() > m_maxBodySize) {
+        stopProcess();
         fail(QStringLiteral("the update feed is larger than %1 bytes").arg(m_maxBodySize));
+    }
+}
+
+void QVUpdateChecker::readErrors()
+{
+    if (!m_process)
+        return;
+    m_errors += m_process->readAllStandardError();
+    if (m_errors.size() > kMaxErrorBytes)
+        m_errors = m_errors.right(kMaxErrorBytes);
+}
+
+// The fetch program's own reason, else what it left on standard error, else how it ended.
+QString QVUpdateChecker::fetchError() const
+{
+    const QList<QByteArray> lines = m_errors.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(kFetchPrefix))
+            return QString::fromLocal8Bit(line->mid(kFetchPrefix.size()).trimmed());
+    }
+    const QString program = m_process->program();
+    if (m_process->exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("the program that fetches the update feed, %1, crashed").arg(program);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return QStringLiteral("the program that fetches the update feed, %1, failed: %2")
+                .arg(program, QString::fromLocal8Bit(line->trimmed()));
+    }
+    return QStringLiteral("the program that fetches the update feed, %1, ended with status %2 and gave no reason")
+        .arg(program)
+        .arg(m_process->exitCode());
+}
+
+void QVUpdateChecker::processFinished()
+{
+    if (!m_process)
+        return;
+    m_timer->stop();
+    readOutput();
+    if (!m_process)
+        return;
+    readErrors();
+    if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0) {
+        const QString error = fetchError();
+        stopProcess();
+        fail(error);
         return;
     }
+    stopProcess();
     QString error;
     const std::optional<QList<QVUpdateItem>> items = QVUpdateFeed::parse(m_body, &error);
     if (!items) {
@@ -213,6 +171,27 @@ void QVUpdateChecker::replyFinished()
     finish(std::move(result));
 }
 
+void QVUpdateChecker::stopProcess()
+{
+    QProcess *process = m_process;
+    if (!process)
+        return;
+    m_process = nullptr;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(kFetchGraceMs);
+    }
+    // Later: this may run inside one of the process's own signals.
+    process->deleteLater();
+}
+
+void QVUpdateChecker::cancel()
+{
+    m_timer->stop();
+    stopProcess();
+}
+
 void QVUpdateChecker::fail(const QString &error)
 {
     QVUpdateCheckResult result;
@@ -222,10 +201,8 @@ void QVUpdateChecker::fail(const QString &error)
 
 void QVUpdateChecker::finish(QVUpdateCheckResult result)
 {
-    if (m_network && !m_reply) {
-        m_network->deleteLater();
-        m_network = nullptr;
-    }
+    m_body.clear();
+    m_errors.clear();
     emit finished(result);
 }
 
@@ -235,12 +212,16 @@ QVUpdateCheckResult QVUpdateChecker::checkNow(const QUrl &feed, const QString &s
     QVUpdateChecker checker;
     checker.setTimeout(timeoutMs);
     QVUpdateCheckResult result;
+    bool done = false;
     QEventLoop loop;
     connect(&checker, &QVUpdateChecker::finished, &loop, [&](const QVUpdateCheckResult &r) {
         result = r;
+        done = true;
         loop.quit();
     });
     checker.check(feed, shortVersion, bundleVersion);
-    loop.exec();
+    // A program that cannot be started may be told of before the loop runs.
+    if (!done)
+        loop.exec();
     return result;
 }

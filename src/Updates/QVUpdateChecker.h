@@ -2,15 +2,12 @@
 
 #include "Updates/QVUpdateFeed.h"
 
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <optional>
 
-class QNetworkAccessManager;
+class QProcess;
 class QTimer;
 
 // What one check found.
@@ -25,6 +22,8 @@ struct QVUpdateCheckResult
 // Fetches an appcast over HTTPS only, with the certificate checked against the system's
 // authorities (or those in the file SSL_CERT_FILE names), follows only HTTPS redirects, reads at
 // most maxBodySize bytes and gives up after the timeout. It never downloads a release.
+// The fetch itself runs in tenebrix-update-fetch, so that Qt Network and OpenSSL are loaded only
+// for the length of a check and never in this process; the feed is read and compared here.
 class QVUpdateChecker : public QObject
 {
     Q_OBJECT
@@ -43,7 +42,7 @@ public:
     // (also for a feed address that cannot be used). A check under way is cancelled first.
     void check(const QUrl &feed, const QString &shortVersion, const QString &bundleVersion);
     void cancel();
-    bool isChecking() const { return m_reply != nullptr; }
+    bool isChecking() const { return m_process != nullptr; }
 
     // Runs a check to its end in a local event loop.
     static QVUpdateCheckResult checkNow(const QUrl &feed, const QString &shortVersion, const QString &bundleVersion,
@@ -52,26 +51,31 @@ public:
     // An address people typed or stored: must be https with a host.
     static bool isUsableFeedURL(const QUrl &url, QString *error);
 
+    // The program that fetches the feed: in the package's private folder beside the programs,
+    // else beside the running program (the build's bin folder), else in the build's bin folder.
+    static QString defaultFetchProgram();
+    // Another program in its place (tests: one that is missing or fails).
+    void setFetchProgram(const QString &path) { m_fetchProgram = path; }
+
 signals:
     void finished(const QVUpdateCheckResult &result);
 
 private:
     void finish(QVUpdateCheckResult result);
     void fail(const QString &error);
-    void get(const QUrl &url);
-    void replyFinished();
+    void readOutput();
+    void readErrors();
+    void processFinished();
+    void stopProcess();
+    QString fetchError() const;
 
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QProcess *m_process = nullptr;
     QTimer *m_timer = nullptr;
-    // Made by check(): even an empty configuration loads the TLS back end and OpenSSL, megabytes
-    // that a program between its daily checks does not need.
-    std::optional<QSslConfiguration> m_ssl;
+    QString m_fetchProgram;
     QByteArray m_body;
-    QString m_abortReason;
+    QByteArray m_errors;
     QString m_shortVersion;
     QString m_bundleVersion;
-    int m_redirects = 0;
     int m_timeoutMs = kDefaultTimeoutMs;
     qint64 m_maxBodySize = kDefaultMaxBodySize;
 };
