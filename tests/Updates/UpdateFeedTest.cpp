@@ -4,7 +4,10 @@
 #include "Updates/QVUpdateFeed.h"
 #include "Updates/QVVersionComparator.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -153,6 +156,81 @@ TEST_F(UpdateCheckerTest, AServerThatDoesNotAnswerTimesOut)
     const QVUpdateCheckResult result = check(server.url(QStringLiteral("/slow")), 500);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(QStringLiteral("did not answer within 0.5 seconds"))) << result.error.toStdString();
+}
+
+TEST_F(UpdateCheckerTest, TheLimitsReachTheFetchProgram)
+{
+    TrustedCA ca(server.caFile());
+    QVUpdateChecker checker;
+    checker.setMaxBodySize(100);
+    QVUpdateCheckResult result;
+    QEventLoop loop;
+    QObject::connect(&checker, &QVUpdateChecker::finished, &loop, [&](const QVUpdateCheckResult &r) {
+        result = r;
+        loop.quit();
+    });
+    checker.check(server.url(QStringLiteral("/newer.xml")), QStringLiteral("1.0.0"), QStringLiteral("1"));
+    loop.exec();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("larger than 100 bytes"))) << result.error.toStdString();
+}
+
+// The fetch runs in a program of its own: whatever that program does, a check ends once, as a
+// failure that says why, and nothing it prints is taken for a feed.
+TEST(UpdateFetchProgram, EveryWayItCanFailIsACheckThatFailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto script = [&](const char *name, const char *body) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n") + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const struct
+    {
+        QString program;
+        const char *reason;
+        int timeoutMs = 20000;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing")), "could not be started"},
+        {script("says-why", "echo 'qt: noise' >&2; echo 'tenebrix-update-fetch: the server is on fire' >&2; exit 1"),
+         "the server is on fire"},
+        {script("silent", "exit 3"), "ended with status 3 and gave no reason"},
+        {script("foreign", "echo 'something broke' >&2; exit 1"), "failed: something broke"},
+        {script("crashes", "kill -SEGV $$"), "crashed"},
+        // Output and a failure: the output is not read as a feed.
+        {script("half", "cat " FEED_FIXTURES "/newer.xml; exit 1"), "ended with status 1"},
+        {script("floods", "head -c 1000000 /dev/zero; exec sleep 30"), "larger than 65536 bytes"},
+        {script("no-feed", "echo 'not a feed'"), "not valid XML"},
+        {script("hangs", "exec sleep 30"), "did not answer within 0.2 seconds", 200},
+    };
+    for (const auto &c : cases) {
+        QVUpdateChecker checker;
+        checker.setFetchProgram(c.program);
+        checker.setMaxBodySize(65536);
+        checker.setTimeout(c.timeoutMs);
+        int answers = 0;
+        QVUpdateCheckResult result;
+        QEventLoop loop;
+        QObject::connect(&checker, &QVUpdateChecker::finished, &loop, [&](const QVUpdateCheckResult &r) {
+            ++answers;
+            result = r;
+            // A second answer would arrive while the loop still runs for a moment.
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        });
+        checker.check(QUrl(QStringLiteral("https://127.0.0.1:1/appcast.xml")), QStringLiteral("1.0.0"),
+                      QStringLiteral("1"));
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(answers, 1) << c.program.toStdString();
+        EXPECT_FALSE(result.ok) << c.program.toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.reason))) << result.error.toStdString();
+        EXPECT_FALSE(checker.isChecking());
+    }
 }
 
 } // namespace
