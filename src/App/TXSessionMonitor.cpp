@@ -26,8 +26,11 @@ TXSessionMonitor::TXSessionMonitor(QObject *parent)
             session.connect(service, path, interface, QStringLiteral("ActiveChanged"), this,
                             SLOT(screenSaverActiveChanged(bool)));
         }
+        // Only names that lost their owner: the bus does not wake us for every connection that
+        // comes or every name that is taken.
         session.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+                        {QString(), QString(), QStringLiteral("")}, QString(), this,
                         SLOT(nameOwnerChanged(QString, QString, QString)));
     }
 
