@@ -96,7 +96,11 @@ bool QVWebStoreUpdateManager::startUpdater(QString *error)
         m_scheduleTimer = new QTimer(this);
         connect(m_scheduleTimer, &QTimer::timeout, this, &QVWebStoreUpdateManager::checkInBackgroundIfDue);
         m_scheduleTimer->start(kScheduleTimerMs);
-        QTimer::singleShot(kFirstBackgroundCheckMs, this, &QVWebStoreUpdateManager::checkInBackgroundIfDue);
+        // A check not due before the first hourly look needs no wake-up of its own.
+        const double untilDue = secondsUntilBackgroundCheckDue();
+        if (untilDue * 1000 < kScheduleTimerMs)
+            QTimer::singleShot(std::max(kFirstBackgroundCheckMs, static_cast<int>(untilDue * 1000)), this,
+                               &QVWebStoreUpdateManager::checkInBackgroundIfDue);
     }
     return true;
 }
@@ -160,15 +164,22 @@ void QVWebStoreUpdateManager::checkForUpdates()
     startCheck(true);
 }
 
-void QVWebStoreUpdateManager::checkInBackgroundIfDue()
+double QVWebStoreUpdateManager::secondsUntilBackgroundCheckDue() const
 {
-    if (!automaticallyChecksForUpdates() || updaterForMainBundle()->isChecking())
-        return;
     const double interval = std::max(3600.0, defaults().doubleForKey(CheckIntervalKey));
     const QVPlistValue last = defaults().objectForKey(LastCheckTimeKey);
     const QVDate now = QVClock::shared().now();
     // A clock set back by more than a day also makes a check due.
     if (last.isDate() && now - last.toDate() < interval && now >= last.toDate())
+        return last.toDate() + interval - now;
+    return 0;
+}
+
+void QVWebStoreUpdateManager::checkInBackgroundIfDue()
+{
+    if (!automaticallyChecksForUpdates() || updaterForMainBundle()->isChecking())
+        return;
+    if (secondsUntilBackgroundCheckDue() > 0)
         return;
     startCheck(false);
 }

@@ -55,6 +55,8 @@ signals:
     void checkDidFinish(const QVUpdateCheckResult &result, bool userInitiated);
 
 private:
+    // 0 when a background check is due now.
+    double secondsUntilBackgroundCheckDue() const;
     QVWebStoreUpdateManager();
     void startCheck(bool userInitiated);
     void checkFinished(const QVUpdateCheckResult &result);
