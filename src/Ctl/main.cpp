@@ -112,6 +112,10 @@ int main(int argc, char **argv)
         return CtlExitUsage;
     }
     // Only a command that runs gets Qt's application object: help and usage errors answer without it.
+    // Our waits need sockets and timers only, which Qt's own dispatcher serves without GLib's main
+    // context being set up for this thread and the bus thread. Read by each thread as it starts.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tenebrixctl"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tenebrix.org"));
