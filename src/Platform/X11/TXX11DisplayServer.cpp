@@ -125,10 +125,17 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
         XSelectInput(m_display, RootWindow(m_display, s), PropertyChangeMask);
     }
     // colord tells when a device's profiles change; without it there is simply nothing to hear.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.ColorManager"),
-                                         QStringLiteral("/org/freedesktop/ColorManager"),
-                                         QStringLiteral("org.freedesktop.ColorManager"),
-                                         QStringLiteral("DeviceChanged"), this, SLOT(colordDeviceChanged()));
+    // Only an event loop can deliver that, so a run that ends without one (a one-shot command)
+    // never joins the system bus for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.ColorManager"),
+                                                 QStringLiteral("/org/freedesktop/ColorManager"),
+                                                 QStringLiteral("org.freedesktop.ColorManager"),
+                                                 QStringLiteral("DeviceChanged"), this, SLOT(colordDeviceChanged()));
+        },
+        Qt::QueuedConnection);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { processEvents(); });
     // One full probe at start: the cached state that later reads use may predate outputs that
