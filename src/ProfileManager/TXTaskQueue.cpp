@@ -4,7 +4,7 @@
 
 TXTaskQueue::~TXTaskQueue() = default;
 
-TXSerialQueue::TXSerialQueue(QString label) : m_label(std::move(label)), m_thread([this] { run(); }) {}
+TXSerialQueue::TXSerialQueue(QString label) : m_label(std::move(label)) {}
 
 TXSerialQueue::~TXSerialQueue()
 {
@@ -14,7 +14,8 @@ TXSerialQueue::~TXSerialQueue()
         m_tasks.clear();
     }
     m_condition.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void TXSerialQueue::async(Task task)
@@ -24,6 +25,9 @@ void TXSerialQueue::async(Task task)
         if (m_stopping)
             return;
         m_tasks.push_back(std::move(task));
+        // Started by the first task: most runs never queue one.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_condition.notify_one();
 }

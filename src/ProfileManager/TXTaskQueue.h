@@ -36,5 +36,5 @@ private:
     std::condition_variable m_condition;
     std::deque<Task> m_tasks;
     bool m_stopping = false;
-    std::thread m_thread;  // last: starts once everything above exists
+    std::thread m_thread;  // started by the first task
 };
