@@ -33,16 +33,14 @@ TXScreenController::~TXScreenController() = default;
 void TXScreenController::retriveGammaCurve()
 {
     _baseProfileURL.reset();
+    _baseProfile.reset();
     _mutableProfile.reset();
     _gammaCurve = QVGammaTable();
     TXDisplayServer *server = TXDisplayServer::shared();
     if (std::unique_ptr<QVColorProfile> profile = QVColorProfile::createWithDisplayID(server, _screen)) {
         _gammaCurve = QVColorProfileGetBaseGammaTable(*profile);
         _baseProfileURL = QVColorProfileGetBaseProfileURL(*profile);
-        _mutableProfile = profile->createMutableCopy();
-        QVColorProfileSetName(_mutableProfile.get(), kProfileName);
-        QVColorProfileSetBaseProfileURL(_mutableProfile.get(), _baseProfileURL);
-        QVColorProfileSetBaseGammaTable(_mutableProfile.get(), _gammaCurve);
+        _baseProfile = std::move(profile);
     }
 
     if (!server || server->getDisplayTransferByTable(_screen, &_lastGammaCurve) != 0)
@@ -106,7 +104,8 @@ double TXScreenController::updateEffectForDate(QVDate date)
             _profileInvalidationDate.reset();
             _markProfileStale();
         }
-        if (_profileNeedsUpdate && _mutableProfile && TXProfileManager::sharedProfileManager().applyEnabled())
+        if (_profileNeedsUpdate && (_mutableProfile || _baseProfile)
+            && TXProfileManager::sharedProfileManager().applyEnabled() && _makeMutableProfile())
             _writeProfileForTable(table);
     }
     return delay;
@@ -118,6 +117,22 @@ void TXScreenController::_markProfileStale()
     // not count as this change's profile.
     _profileNeedsUpdate = true;
     ++_profileVersion;
+}
+
+bool TXScreenController::_makeMutableProfile()
+{
+    if (_mutableProfile)
+        return true;
+    const std::unique_ptr<QVColorProfile> base = std::move(_baseProfile);
+    if (!base)
+        return false;
+    _mutableProfile = base->createMutableCopy();
+    if (!_mutableProfile)
+        return false;
+    QVColorProfileSetName(_mutableProfile.get(), kProfileName);
+    QVColorProfileSetBaseProfileURL(_mutableProfile.get(), _baseProfileURL);
+    QVColorProfileSetBaseGammaTable(_mutableProfile.get(), _gammaCurve);
+    return true;
 }
 
 void TXScreenController::_writeProfileForTable(const QVGammaTable &table)

@@ -64,6 +64,7 @@ public:
 private:
     void _markProfileStale();
     void _writeProfileForTable(const QVGammaTable &table);
+    bool _makeMutableProfile();
 
     TXDisplayID _screen;
     std::shared_ptr<TXEffectGroup> _effect;
@@ -74,6 +75,9 @@ private:
     QVGammaTable _lastGammaCurve;
     QVGammaTable _transitionStartGammaCurve;
     std::optional<QUrl> _baseProfileURL;
+    // The display's own profile as captured; our tagged copy of it is made by the first write, as
+    // most runs (tenebrixctl, profiles switched off) never write one.
+    std::unique_ptr<QVColorProfile> _baseProfile;
     // Shared with a write in flight, which must outlive a later recapture.
     std::shared_ptr<QVColorProfile> _mutableProfile;
     qint64 _profileVersion = 0;
