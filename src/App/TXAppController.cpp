@@ -90,6 +90,12 @@ TXAppController::~TXAppController()
 
 void TXAppController::applicationDidFinishLaunching()
 {
+    showEffectAtLaunch();
+    finishLaunching();
+}
+
+void TXAppController::showEffectAtLaunch()
+{
     QVSetAboutBoxBackgroundColor(QColor::fromRgbF(0.81f, 0.81f, 0.84f, 1.0f));
     _warnAboutConflictingApplication();
     _buildStatusMenu();
@@ -110,6 +116,10 @@ void TXAppController::applicationDidFinishLaunching()
         setEffectActive(true, true);
     else
         setEffectActive(defaults().boolForKey(kEffectActive), false);
+}
+
+void TXAppController::finishLaunching()
+{
     warnIfNoEffects();
     _statusItemReady = true;
     updateHotKey();

@@ -46,6 +46,11 @@ public:
     ~TXAppController() override;
 
     void applicationDidFinishLaunching();
+    // The start-up sequence in two halves: up to the global switch, which puts the effect on the
+    // displays, and the rest. The program sets up what the displays do not need (key grabs, the
+    // session's watchers) in between, so that the effect shows sooner.
+    void showEffectAtLaunch();
+    void finishLaunching();
     void applicationWillTerminate();
     // A second start of the program, or the launcher, asks the running one to show itself.
     void applicationShouldHandleReopen();

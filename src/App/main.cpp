@@ -226,6 +226,39 @@ bool isWaylandSession()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+void installHotKeyGrabber(const QString &serverName, QDBusConnection &bus)
+{
+    if (serverName == QStringLiteral("x11")) {
+        GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
+        GKX11KeyboardLayout::install();
+    } else if (serverName == QStringLiteral("wayland") || serverName == QStringLiteral("gnome")) {
+        // Wayland grants no key grabs: the desktop portal's shortcuts where offered, else the
+        // compositor's own key bindings running tenebrixctl.
+        if (GKPortalHotKeyGrabber::isOffered(bus))
+            GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKPortalHotKeyGrabber>(bus));
+        else
+            GKHotKeyCenter::sharedHotKeyCenter()->setBindingHint(QVLocalizedString(
+                "This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl "
+                "commands instead (see the README)."));
+    }
+}
+
+std::unique_ptr<TXSessionMonitor> watchSession(TXAppController *controller)
+{
+    auto monitor = std::make_unique<TXSessionMonitor>();
+    QObject::connect(monitor.get(), &TXSessionMonitor::screenSaverDidStart, controller,
+                     &TXAppController::screenSaverDidStart);
+    QObject::connect(monitor.get(), &TXSessionMonitor::screenSaverDidStop, controller,
+                     &TXAppController::screenSaverDidStop);
+    QObject::connect(monitor.get(), &TXSessionMonitor::didWake, controller,
+                     &TXAppController::refreshTimerActivationDeactivation);
+    QObject::connect(monitor.get(), &TXSessionMonitor::sessionDidBecomeActive, controller,
+                     &TXAppController::refreshTimerActivationDeactivation);
+    QObject::connect(monitor.get(), &TXSessionMonitor::applicationDidTerminate, controller,
+                     &TXAppController::applicationDidTerminate);
+    return monitor;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -300,19 +333,6 @@ int main(int argc, char **argv)
                                error.left(1).toUpper() + error.mid(1) + QLatin1Char('.'));
         return 1;
     }
-    if (serverName == QStringLiteral("x11")) {
-        GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKX11HotKeyGrabber>());
-        GKX11KeyboardLayout::install();
-    } else if (serverName == QStringLiteral("wayland") || serverName == QStringLiteral("gnome")) {
-        // Wayland grants no key grabs: the desktop portal's shortcuts where offered, else the
-        // compositor's own key bindings running tenebrixctl.
-        if (GKPortalHotKeyGrabber::isOffered(bus))
-            GKHotKeyCenter::sharedHotKeyCenter()->setGrabber(std::make_unique<GKPortalHotKeyGrabber>(bus));
-        else
-            GKHotKeyCenter::sharedHotKeyCenter()->setBindingHint(QVLocalizedString(
-                "This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl "
-                "commands instead (see the README)."));
-    }
     TXDesktopNotifier notifier(bus);
     if (TXNotificationOverlay::panelCanBePlaced(displayServer.get(), QGuiApplication::platformName()))
         TXOverlayController::installFactory();
@@ -343,17 +363,6 @@ int main(int argc, char **argv)
             tell(mutter->nightLightWarning());
         QObject::connect(mutter, &TXMutterDisplayServer::nightLightFound, &notifier, tell);
     }
-    TXSessionMonitor sessionMonitor;
-    QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStart, &controller,
-                     &TXAppController::screenSaverDidStart);
-    QObject::connect(&sessionMonitor, &TXSessionMonitor::screenSaverDidStop, &controller,
-                     &TXAppController::screenSaverDidStop);
-    QObject::connect(&sessionMonitor, &TXSessionMonitor::didWake, &controller,
-                     &TXAppController::refreshTimerActivationDeactivation);
-    QObject::connect(&sessionMonitor, &TXSessionMonitor::sessionDidBecomeActive, &controller,
-                     &TXAppController::refreshTimerActivationDeactivation);
-    QObject::connect(&sessionMonitor, &TXSessionMonitor::applicationDidTerminate, &controller,
-                     &TXAppController::applicationDidTerminate);
     QObject::connect(&controller, &TXAppController::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(&app, &QApplication::aboutToQuit, &controller, &TXAppController::applicationWillTerminate);
 
@@ -361,7 +370,14 @@ int main(int argc, char **argv)
     if (bus.isConnected() && !control.registerObject(bus, &error))
         std::fprintf(stderr, "tenebrix-pro: control interface unavailable: %s\n", qPrintable(error));
 
-    QTimer::singleShot(0, &controller, &TXAppController::applicationDidFinishLaunching);
+    // The displays first: what they do not need is set up once they show the effect.
+    std::unique_ptr<TXSessionMonitor> sessionMonitor;
+    QTimer::singleShot(0, &controller, [&] {
+        controller.showEffectAtLaunch();
+        installHotKeyGrabber(serverName, bus);
+        sessionMonitor = watchSession(&controller);
+        controller.finishLaunching();
+    });
     QTimer::singleShot(0, &controller, [&controller, documents = effectDocuments(arguments)] {
         for (const QString &path : documents) {
             QString error;
