@@ -85,9 +85,13 @@ bool asksFor(int argc, char **argv, std::initializer_list<const char *> options)
     return false;
 }
 
+using XConnection = std::unique_ptr<_XDisplay, decltype(&TXX11DisplayServer::closeConnection)>;
+
 // Qt ends the program with an abort when the X server cannot be reached; say so plainly instead.
-// Another platform chosen for Qt (tests use "offscreen") is left to Qt.
-bool reachesDisplay(int argc, char **argv, QString *displayName)
+// Another platform chosen for Qt (tests use "offscreen") is left to Qt. The connection that finds
+// $DISPLAY answering is kept for the X11 back end, which uses that display: one connection fewer
+// to make before the displays show the effect.
+bool reachesDisplay(int argc, char **argv, QString *displayName, XConnection *connection)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
@@ -98,9 +102,15 @@ bool reachesDisplay(int argc, char **argv, QString *displayName)
         if (std::strcmp(argv[i], "-display") == 0)
             *displayName = QString::fromLocal8Bit(argv[i + 1]);
     }
+    const QString environment = qEnvironmentVariable("DISPLAY");
     if (displayName->isEmpty())
-        *displayName = qEnvironmentVariable("DISPLAY");
-    return !displayName->isEmpty() && TXX11DisplayServer::canConnect(*displayName);
+        *displayName = environment;
+    if (displayName->isEmpty())
+        return false;
+    if (*displayName != environment)
+        return TXX11DisplayServer::canConnect(*displayName);
+    connection->reset(TXX11DisplayServer::openConnection(*displayName));
+    return *connection != nullptr;
 }
 
 // Qt has already taken its own options (-platform, -display, ...) out of the arguments. Everything
@@ -275,7 +285,8 @@ int main(int argc, char **argv)
         return 0;
     }
     QString displayName;
-    if (!reachesDisplay(argc, argv, &displayName)) {
+    XConnection x11Connection(nullptr, &TXX11DisplayServer::closeConnection);
+    if (!reachesDisplay(argc, argv, &displayName, &x11Connection)) {
         std::fprintf(stderr,
                      displayName.isEmpty() ? "tenebrix-pro: no X display is set (DISPLAY is empty)\n"
                                            : "tenebrix-pro: cannot reach the X display %s\n",
@@ -321,7 +332,12 @@ int main(int argc, char **argv)
 
     QString error;
     const QString serverName = TXDisplayServerFactory::chosenName(arguments);
-    std::unique_ptr<TXDisplayServer> displayServer = TXDisplayServerFactory::create(serverName, &error);
+    std::unique_ptr<TXDisplayServer> displayServer;
+    if (serverName == QLatin1String("x11") && x11Connection)
+        displayServer = TXX11DisplayServer::open(QString(), &error, x11Connection.release());
+    else
+        displayServer = TXDisplayServerFactory::create(serverName, &error);
+    x11Connection.reset();
     if (displayServer)
         TXDisplayServer::setShared(displayServer.get());
     if (!displayServer) {

@@ -75,11 +75,12 @@ struct TXX11DisplayServer::Output
     Rotation rotation = 0;
 };
 
-std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &displayName, QString *error)
+std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &displayName, QString *error,
+                                                             _XDisplay *connection)
 {
     const QByteArray name = displayName.toLocal8Bit();
     const QString shownName = displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName;
-    Display *display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    Display *display = connection ? connection : XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!display) {
         if (error)
             *error = shownName.isEmpty()
@@ -104,11 +105,23 @@ std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &disp
 
 bool TXX11DisplayServer::canConnect(const QString &displayName)
 {
-    Display *display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    Display *display = openConnection(displayName);
     if (!display)
         return false;
-    XCloseDisplay(display);
+    closeConnection(display);
     return true;
+}
+
+_XDisplay *TXX11DisplayServer::openConnection(const QString &displayName)
+{
+    const QByteArray name = displayName.toLocal8Bit();
+    return XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+}
+
+void TXX11DisplayServer::closeConnection(_XDisplay *connection)
+{
+    if (connection)
+        XCloseDisplay(connection);
 }
 
 TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display), m_colord(new TXColordClient)

@@ -35,10 +35,16 @@ public:
     static constexpr const char *OutputPlace = "output";
 
     // Opens the named X display (empty: $DISPLAY); none, with a message in *error, when it cannot
-    // be opened or has no RandR 1.2.
-    static std::unique_ptr<TXX11DisplayServer> open(const QString &displayName, QString *error);
+    // be opened or has no RandR 1.2. A connection already open to that display may be given: it is
+    // then used instead of a new one, and closed in any case.
+    static std::unique_ptr<TXX11DisplayServer> open(const QString &displayName, QString *error,
+                                                    _XDisplay *connection = nullptr);
     // Whether an X server answers at that display name.
     static bool canConnect(const QString &displayName);
+    // A connection to the named X display (empty: $DISPLAY), or none when no X server answers
+    // there; for open(), or to be closed with closeConnection().
+    static _XDisplay *openConnection(const QString &displayName);
+    static void closeConnection(_XDisplay *connection);
     ~TXX11DisplayServer() override;
 
     bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
