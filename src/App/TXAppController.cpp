@@ -62,6 +62,11 @@ bool displaysHaveProfiles()
     return !server || server->supportsColorProfiles();
 }
 
+QString activateItemTitle(bool active)
+{
+    return active ? QVLocalizedString("Deactivate Tenebrix") : QVLocalizedString("Activate Tenebrix");
+}
+
 } // namespace
 
 TXAppController::TXAppController(QObject *parent)
@@ -98,7 +103,6 @@ void TXAppController::showEffectAtLaunch()
 {
     QVSetAboutBoxBackgroundColor(QColor::fromRgbF(0.81f, 0.81f, 0.84f, 1.0f));
     _warnAboutConflictingApplication();
-    _buildStatusMenu();
     QString updaterError;
     if (!QVWebStoreUpdateManager::sharedUpdateManager().startUpdater(&updaterError)) {
         QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
@@ -120,6 +124,9 @@ void TXAppController::showEffectAtLaunch()
 
 void TXAppController::finishLaunching()
 {
+    // Nobody sees the menu before the tray shows, and its first widget sets up the style: after
+    // the displays.
+    _buildStatusMenu();
     warnIfNoEffects();
     _statusItemReady = true;
     updateHotKey();
@@ -273,7 +280,7 @@ void TXAppController::_buildStatusMenu()
     if (_statusMenu)
         return;
     _statusMenu = std::make_unique<QMenu>();
-    _statusActivateItem = _statusMenu->addAction(QVLocalizedString("Activate Tenebrix"));
+    _statusActivateItem = _statusMenu->addAction(activateItemTitle(effectActive()));
     connect(_statusActivateItem, &QAction::triggered, this, [this] { toggleGlobalEffect(); });
     _statusEffectListSeparator = _statusMenu->addSeparator();
     _statusMenu->addSeparator();
@@ -306,8 +313,7 @@ void TXAppController::setEffectActive(bool active, bool saveState)
         defaults().setBool(kEffectActive, active);
     screenManager().setScreenManagementEnabled(active);
     if (_statusActivateItem)
-        _statusActivateItem->setText(active ? QVLocalizedString("Deactivate Tenebrix")
-                                            : QVLocalizedString("Activate Tenebrix"));
+        _statusActivateItem->setText(activateItemTitle(active));
     if (_preferenceController)
         _preferenceController->setActivateItemTitle(active);
     if (active) {
