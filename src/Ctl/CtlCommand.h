@@ -33,6 +33,8 @@ void ctlError(const std::string &message);
 // Writes a command's whole output to stdout; a failed write (a closed pipe, a full disk) is
 // reported and ends the command with CtlExitFailure, else CtlExitOK.
 int ctlWriteOutput(const std::string &output, const char *what);
+// What `version` and --version print.
+std::string ctlVersionLine();
 
 class TXDisplayServer;
 // The display server chosen with the global --display-server option (else the environment, else

@@ -2,11 +2,16 @@
 
 #include <iostream>
 
+std::string ctlVersionLine()
+{
+    return std::string("tenebrixctl ") + TENEBRIX_VERSION;
+}
+
 namespace {
 const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
     CLI::App *command = app.add_subcommand("version", "Print the version");
     run = [] {
-        std::cout << "tenebrixctl " << TENEBRIX_VERSION << std::endl;
+        std::cout << ctlVersionLine() << std::endl;
         return static_cast<int>(CtlExitOK);
     };
     return command;

@@ -86,6 +86,7 @@ int main(int argc, char **argv)
                  "tenebrixctl"};
     app.require_subcommand(1);
     app.fallthrough();
+    app.set_version_flag("--version", std::function<std::string()>(ctlVersionLine), "Print the version and exit");
     app.add_option("--display-server", g_displayServerName,
                    "Display server to use: x11, wayland, gnome or simulated (default: $TENEBRIX_DISPLAY_SERVER, else "
                    "the session's: where WAYLAND_DISPLAY names a running compositor, wayland when it offers wlroots "
@@ -101,6 +102,8 @@ int main(int argc, char **argv)
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         // git-style tools name the word they did not know rather than what they missed.

@@ -34,6 +34,28 @@ TEST(CommandLine, AWordThatIsNoCommandIsNamedWithAPointerToHelp)
     }
 }
 
+// --version is what people try first; it answers as the version command does, whatever else is given.
+TEST(CommandLine, VersionOptionPrintsWhatTheVersionCommandPrints)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::map<QString, QString> variables{{QStringLiteral("HOME"), home.path()}};
+    const CtlRun command = runCtl({"version"}, variables);
+    ASSERT_EQ(command.exitCode, 0);
+    ASSERT_TRUE(command.out.startsWith(QStringLiteral("tenebrixctl "))) << command.out.toStdString();
+    for (const QStringList &arguments : {QStringList{"--version"}, QStringList{"--display-server", "simulated", "--version"},
+                                         QStringList{"--version", "table"}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const CtlRun result = runCtl(arguments, variables);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, command.out);
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    }
+    const CtlRun help = runCtl({"--help"}, variables);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--version"))) << help.out.toStdString();
+}
+
 // A mistyped adjustment is a usage mistake, said with the names there are, before the running
 // application is asked anything.
 TEST(CommandLine, AdjustNamesTheAdjustmentsThereAre)

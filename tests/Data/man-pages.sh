@@ -11,6 +11,14 @@ status=0
 commands=$("$bin/tenebrixctl" --help | sed -n '/^[Ss][Uu][Bb][Cc][Oo][Mm][Mm][Aa][Nn][Dd][Ss]:/,$p' |
   sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
 [ -n "$commands" ] || { echo "man-pages: no commands in tenebrixctl --help" >&2; exit 1; }
+# The global options, listed before the commands.
+for option in $("$bin/tenebrixctl" --help | sed '/^[Ss][Uu][Bb][Cc][Oo][Mm][Mm][Aa][Nn][Dd][Ss]:/,$d' |
+  grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  if ! grep -Fq -- "${option//-/\\-}" "$man/tenebrixctl.1"; then
+    echo "man-pages: tenebrixctl.1 does not describe the global option $option" >&2
+    status=1
+  fi
+done
 for command in $commands; do
   # Hyphens are written \- in the page.
   pattern=${command//-/\\\\-}
