@@ -1,6 +1,7 @@
 #include "Effects/TXColorFilterEffect.h"
 
 #include "Effects/TXEffectInfoSource.h"
+#include "Effects/TXEffectLevel.h"
 #include "Foundation/QVLocalization.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ float wrappedHue(float hue)
 
 float limitedVividness(float vividness)
 {
-    return std::max(std::min(1.0f, vividness), 0.0f);
+    return std::max(std::min(1.0f, TXLevelWithoutRemainder(vividness)), 0.0f);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Effects/TXDimEffect.h"
 
 #include "Effects/TXEffectInfoSource.h"
+#include "Effects/TXEffectLevel.h"
 #include "Foundation/QVLocalization.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ const QString kDimLevel = QStringLiteral("DimLevel");
 // The stored minimum: the bound is compared in double, so it is the float nearest -0.8.
 float limitedLevel(float level)
 {
-    const float v = std::min(0.0f, level);
+    const float v = std::min(0.0f, TXLevelWithoutRemainder(level));
     return static_cast<float>(std::max(static_cast<double>(v), -0.8));
 }
 } // namespace

@@ -282,6 +282,42 @@ TEST_F(AppController, AdjustmentOverTheControlInterfaceIsOneStep)
     EXPECT_FALSE(group->invertEffect()->isSelected());
 }
 
+// Steps of 0.05 added in double to the stored float leave a remainder on the way back (7e-10 after
+// one step each way), which must not leave the transform on.
+TEST_F(AppController, StepsUpAndBackDownEndOff)
+{
+    auto group = library().groups().front();
+    launch();
+    TXControlService control(m_controller.get());
+    struct Case
+    {
+        const char *there;
+        const char *back;
+        int steps;
+    };
+    const Case cases[] = {
+        {"dim-darker", "dim-brighter", 1}, {"dim-darker", "dim-brighter", 3}, {"dim-darker", "dim-brighter", 7},
+        {"tint-more", "tint-less", 1},     {"tint-more", "tint-less", 3},     {"tint-more", "tint-less", 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.there) + " x" + std::to_string(c.steps));
+        group->dimEffect()->setLevel(0.0f);
+        group->colorFilterEffect()->setVividness(0.0f);
+        for (int i = 0; i < c.steps; ++i)
+            ASSERT_EQ(control.Adjust(QString::fromLatin1(c.there)), group->identifier());
+        EXPECT_TRUE(group->dimEffect()->isSelected() || group->colorFilterEffect()->isSelected());
+        m_overlays.clear();
+        for (int i = 0; i < c.steps; ++i)
+            ASSERT_EQ(control.Adjust(QString::fromLatin1(c.back)), group->identifier());
+        EXPECT_EQ(group->dimEffect()->level(), 0.0f);
+        EXPECT_EQ(group->colorFilterEffect()->vividness(), 0.0f);
+        EXPECT_FALSE(group->dimEffect()->isSelected());
+        EXPECT_FALSE(group->colorFilterEffect()->isSelected());
+        ASSERT_FALSE(m_overlays.empty());
+        EXPECT_EQ(*m_overlays.back().value, std::string(c.there) == "dim-darker" ? 1.0 : 0.0);
+    }
+}
+
 TEST_F(AppController, EffectHotKeyTogglesAndWinsOverAnAdjustmentKey)
 {
     auto group = library().groups().front();

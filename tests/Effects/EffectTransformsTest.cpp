@@ -108,6 +108,10 @@ TEST_F(Transforms, DimLevelAndItsLimits)
         {-0.5f, -0.5, true},
         {-0.8f, static_cast<double>(-0.8f), true},
         {0.0f, 0.0, false},
+        // What a step down and back up leaves in float: no dimming.
+        {-7.450580707946131e-10f, 0.0, false},
+        {-8.2e-9f, 0.0, false},
+        {-0.001f, static_cast<double>(-0.001f), true},
     };
     for (const auto &c : cases) {
         dim->setLevel(c.set);
@@ -161,7 +165,11 @@ TEST_F(Transforms, TintHueWrapsAndVividnessIsLimited)
     EXPECT_EQ(tint->hue(), 45.0f);
 
     struct VividnessCase { float set; float stored; bool on; };
-    const VividnessCase vividness[] = {{1.7f, 1.0f, true}, {-0.2f, 0.0f, false}, {0.25f, 0.25f, true}};
+    const VividnessCase vividness[] = {{1.7f, 1.0f, true},
+                                             {-0.2f, 0.0f, false},
+                                             {0.25f, 0.25f, true},
+                                             {7.450580707946131e-10f, 0.0f, false},
+                                             {0.001f, 0.001f, true}};
     for (const auto &c : vividness) {
         tint->setVividness(c.set);
         EXPECT_EQ(group.floatForKey("ColorFilterVividness"), c.stored) << c.set;
@@ -170,6 +178,15 @@ TEST_F(Transforms, TintHueWrapsAndVividnessIsLimited)
     group.setBool(false, "ColorFilter");
     EXPECT_EQ(tint->vividness(), 0.0f);
     EXPECT_FALSE(tint->isSelected());
+
+    // Settings written before such remainders were dropped read as off too.
+    group.setBool(true, "ColorFilter");
+    group.setFloat(8.2e-9f, "ColorFilterVividness");
+    EXPECT_FALSE(tint->isSelected());
+    group.setBool(true, "Dim");
+    group.setFloat(-7.450580707946131e-10f, "DimLevel");
+    EXPECT_FALSE(group.dimEffect()->isSelected());
+    EXPECT_FALSE(group.hasEffectSelected());
 }
 
 TEST_F(Transforms, TintChannelMultipliers)
