@@ -1,5 +1,6 @@
 // The session monitor on the test session's bus.
 #include "App/TXSessionMonitor.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,15 +11,9 @@
 
 #include <functional>
 
-namespace {
+using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return condition();
-}
+namespace {
 
 TEST(SessionMonitor, AProgramLeavingTheBusCountsAsOneEnding)
 {
@@ -37,7 +32,7 @@ TEST(SessionMonitor, AProgramLeavingTheBusCountsAsOneEnding)
         ASSERT_TRUE(other.registerService(QStringLiteral("org.tenebrix.Test.Leaving")));
         ASSERT_TRUE(other.unregisterService(QStringLiteral("org.tenebrix.Test.Leaving")));
     }
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300ms);
     EXPECT_EQ(ended, 0);
 
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));

@@ -5,6 +5,7 @@
 
 #include "OutputProfiles.h"
 #include "TestProfiles.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -46,19 +47,6 @@ QDBusConnectionInterface *bus()
 bool serviceRunning()
 {
     return bus()->isServiceRegistered(kService).value();
-}
-
-// Real processes take their time; waits are bounded so that a fault fails instead of hanging.
-template <typename Condition> bool waitFor(Condition condition, int milliseconds = 20000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 QString programOf(uint pid)

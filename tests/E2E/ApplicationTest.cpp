@@ -28,6 +28,7 @@
 #include <thread>
 
 using namespace e2e;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
     QTemporaryDir m_documents;
 
     // Both displays show these tables (within the X ramps' precision) before the deadline.
-    bool displaysShow(const QVGammaTable &first, const QVGammaTable &second, double seconds = 20)
+    bool displaysShow(const QVGammaTable &first, const QVGammaTable &second, std::chrono::seconds seconds = 20s)
     {
         return waitFor(
             [&] {
@@ -118,7 +119,7 @@ protected:
     void quitAndCheckRestored()
     {
         ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
-        EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+        EXPECT_TRUE(displaysShow(m_identity, m_identity, 1s));
         const QStringList left = QDir(m_home->profilesFolder()).entryList(QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     }
@@ -250,8 +251,7 @@ TEST_F(ApplicationTest, DimHotKeyStepsTheActiveEffect)
                 }
             }
             return false;
-        },
-        5))
+        }, 5s))
         << "no overlay centred on a display";
     float level = 0;
     EXPECT_TRUE(waitFor([&] {
@@ -397,7 +397,7 @@ TEST_F(ApplicationTest, OverlayBecomesANotificationWhereItCannotBePlaced)
         const Result result = ctl({QStringLiteral("adjust"), QString::fromLatin1(c.adjustment)}, environment);
         ASSERT_EQ(result.exitCode, 0) << result.text();
         // One notification per adjustment, though both displays show the effect.
-        ASSERT_TRUE(waitFor([&] { return notifications.shown().size() > i; }, 10)) << m_app->output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return notifications.shown().size() > i; }, 10s)) << m_app->output().toStdString();
         const NotificationStandIn::Shown &shown = notifications.shown()[i];
         EXPECT_EQ(shown.application.toStdString(), "Tenebrix Pro");
         EXPECT_EQ(shown.summary.toStdString(), "Night");
@@ -433,7 +433,7 @@ TEST_F(ApplicationTest, ScheduledActivationFires)
     launch();
     EXPECT_TRUE(displaysShow(m_identity, m_identity));
     const QVGammaTable inverted = effectTable({QStringLiteral("--invert")}, env());
-    EXPECT_TRUE(displaysShow(inverted, inverted, 90)) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(inverted, inverted, 90s)) << m_app->output().toStdString();
     EXPECT_GE(QDateTime::currentDateTimeUtc(), at);
     EXPECT_EQ(listedStates()["Evening"], 1);
     quitAndCheckRestored();
@@ -459,7 +459,7 @@ TEST_F(ApplicationTest, DisplaysGetTheEffectBack)
     ASSERT_TRUE(displaysShow(inverted, inverted));
 
     ASSERT_TRUE(xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY1"), QStringLiteral("--off")}));
-    ASSERT_TRUE(waitFor([&] { return displays(env()).size() == 1; }, 5));
+    ASSERT_TRUE(waitFor([&] { return displays(env()).size() == 1; }, 5s));
     ASSERT_TRUE(xrandr(secondOn + ownRamp));
     EXPECT_TRUE(displaysShow(inverted, inverted)) << m_app->output().toStdString();
 
@@ -508,7 +508,7 @@ protected:
     {
         ASSERT_TRUE(xrandr(on ? kSecondOn : kSecondOff));
         m_secondConnected = on;
-        ASSERT_TRUE(waitFor([&] { return displays(env()).size() == (on ? 2u : 1u); }, 5));
+        ASSERT_TRUE(waitFor([&] { return displays(env()).size() == (on ? 2u : 1u); }, 5s));
     }
     // Night on for every display; the second output away when the application starts.
     void launchWithSecondAway()
@@ -534,7 +534,7 @@ TEST_F(ApplicationHotPlugTest, DisplayConnectedAfterTheStartShowsTheEffectOfEver
 {
     launchWithSecondAway();
     connectSecond(true);
-    EXPECT_TRUE(displaysShow(m_inverted, m_inverted, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(m_inverted, m_inverted, 10s)) << m_app->output().toStdString();
     EXPECT_EQ(listedStates()["Night"], 1);
     quitAndCheckRestored();
 }
@@ -546,11 +546,11 @@ TEST_F(ApplicationHotPlugTest, EffectForADisplayThatIsAwayShowsWhenItIsConnected
     const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Reading")}, env());
     ASSERT_EQ(result.exitCode, 0) << result.text();
     connectSecond(true);
-    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10s)) << m_app->output().toStdString();
 
     connectSecond(false);
     connectSecond(true);
-    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(m_inverted, m_dimmed, 10s)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
 
@@ -571,7 +571,7 @@ protected:
                                                 QStringLiteral("--width"), QStringLiteral("100"),
                                                 QStringLiteral("--height"), QStringLiteral("24")});
         ASSERT_TRUE(m_tray.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return !visibleWindows({QStringLiteral("--class"), QStringLiteral("^trayer$")}, env()).empty(); }, 10));
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows({QStringLiteral("--class"), QStringLiteral("^trayer$")}, env()).empty(); }, 10s));
     }
 
     void TearDown() override
@@ -589,13 +589,13 @@ protected:
     // Clicks the tray icon and waits for the menu to come up next to it.
     bool openStatusMenu()
     {
-        if (!waitFor([&] { return ourWindows().size() == 1; }, 10))
+        if (!waitFor([&] { return ourWindows().size() == 1; }, 10s))
             return false;
         const auto icon = ourWindows().front();
         return xdotool({QStringLiteral("mousemove"), QString::number(icon[0] + icon[2] / 2),
                         QString::number(icon[1] + icon[3] / 2), QStringLiteral("click"), QStringLiteral("1")},
                        env())
-            && waitFor([&] { return ourWindows().size() == 2; }, 5);
+            && waitFor([&] { return ourWindows().size() == 2; }, 5s);
     }
 
     QProcess m_tray;
@@ -618,9 +618,9 @@ TEST_F(ApplicationTrayTest, StatusMenuSwitchesEffectsOffAndQuits)
     // The last one quits, through the whole quit sequence.
     ASSERT_TRUE(openStatusMenu());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")}, env()));
-    EXPECT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10s));
     EXPECT_TRUE(m_app->terminate()) << m_app->output().toStdString();
-    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1s));
 }
 
 // With a tray there is nothing to say: no notification once the tray had time to show up.
@@ -632,8 +632,8 @@ TEST_F(ApplicationTrayTest, TrayIconNeedsNoNotification)
     const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
     m_home->writeSettings(settings({night}, night));
     launch();
-    ASSERT_TRUE(waitFor([&] { return ourWindows().size() == 1; }, 10)) << m_app->output().toStdString();
-    waitFor([] { return false; }, 7);
+    ASSERT_TRUE(waitFor([&] { return ourWindows().size() == 1; }, 10s)) << m_app->output().toStdString();
+    waitFor([] { return false; }, 7s);
     EXPECT_TRUE(notifications.shown().empty()) << notifications.shown().front().summary.toStdString();
     EXPECT_EQ(ourWindows().size(), 1u);  // the icon, and no window opened for want of it
     quitAndCheckRestored();
@@ -649,7 +649,7 @@ TEST_F(ApplicationTest, WithoutATrayTheWindowOpens)
         return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Preferences$")}, env()).empty();
     };
     EXPECT_FALSE(preferencesShown());
-    EXPECT_TRUE(waitFor(preferencesShown, 20)) << m_app->output().toStdString();
+    EXPECT_TRUE(waitFor(preferencesShown, 20s)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
 
@@ -667,7 +667,7 @@ TEST_F(ApplicationTest, WithoutANotificationServiceTheNoticeIsAWindow)
         return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro could not read its settings")},
                                env())
                     .empty();
-    }, 20)) << m_app->output().toStdString();
+    }, 20s)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
 
@@ -690,7 +690,7 @@ TEST_F(ApplicationTest, DamagedSettingsAreReportedWithTheKeptCopy)
                 return &shown;
         return nullptr;
     };
-    ASSERT_TRUE(waitFor([&] { return settingsNotice() != nullptr; }, 20)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return settingsNotice() != nullptr; }, 20s)) << m_app->output().toStdString();
     const QFileInfo settingsFile(m_home->settingsPath());
     const QStringList kept =
         settingsFile.dir().entryList({settingsFile.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
@@ -720,7 +720,7 @@ TEST_F(ApplicationTest, WaylandSessionIsToldDisplaysCannotChange)
                 return &shown;
         return nullptr;
     };
-    ASSERT_TRUE(waitFor([&] { return waylandNotice() != nullptr; }, 20));
+    ASSERT_TRUE(waitFor([&] { return waylandNotice() != nullptr; }, 20s));
     EXPECT_TRUE(waylandNotice()->summary.contains(QStringLiteral("cannot change your displays")))
         << waylandNotice()->summary.toStdString();
     EXPECT_TRUE(m_app->output().contains("Wayland"));
@@ -754,7 +754,7 @@ TEST_F(ApplicationTest, CommandLineMistakesAreReportedWithoutStarting)
         EXPECT_NE((result.out + result.err).indexOf(c.says), -1) << result.text();
         EXPECT_FALSE(busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")));
     }
-    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1));
+    EXPECT_TRUE(displaysShow(m_identity, m_identity, 1s));
 }
 
 // A second start leaves the running application to it and ends at once.
@@ -803,7 +803,7 @@ protected:
         if (pid <= 0)
             return;
         ::kill(static_cast<pid_t>(pid), SIGTERM);
-        EXPECT_TRUE(waitFor([] { return !busNameOwned(kApplicator); }, 10));
+        EXPECT_TRUE(waitFor([] { return !busNameOwned(kApplicator); }, 10s));
     }
 };
 
@@ -827,8 +827,7 @@ TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
         [&] {
             return profilesSet()
                 && QDir(m_home->profilesFolder()).entryList({QStringLiteral("*.icc")}, QDir::Files).size() == 2;
-        },
-        30))
+        }, 30s))
         << m_app->output().toStdString();
     // The files are ICC profiles our own reader takes.
     for (const QString &file : QDir(m_home->profilesFolder()).entryList({QStringLiteral("*.icc")}, QDir::Files)) {
@@ -838,7 +837,7 @@ TEST_F(ApplicationProfileTest, ProfilesFollowTheEffectAndGoAtQuit)
         EXPECT_EQ(shown.exitCode, 0) << shown.text();
     }
     // The tables did not move while profiles were set.
-    EXPECT_TRUE(displaysShow(inverted, inverted, 1));
+    EXPECT_TRUE(displaysShow(inverted, inverted, 1s));
 
     quitAndCheckRestored();
     EXPECT_FALSE(outputPropertySet(QStringLiteral("DUMMY0"), QStringLiteral("_ICC_PROFILE"), env()));
@@ -892,7 +891,7 @@ TEST_F(ApplicationProfileTest, QuitDuringAFadeGivesEveryOutputItsOwnProfileBack)
     m_home->writeSettings(stored);
     const ProfileProperties before = profileProperties(env());
     launch();
-    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30s)) << m_app->output().toStdString();
     expectOursOnTheRootWindow(env());
 
     const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Dim")}, env());
@@ -948,7 +947,7 @@ protected:
         stored.insert(QStringLiteral("ApplyToColorProfile"), true);
         m_home->writeSettings(stored);
         launch();
-        ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30s)) << m_app->output().toStdString();
         expectOursOnTheRootWindow(env());
     }
 
@@ -989,15 +988,15 @@ TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibration
 {
     ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
     ::kill(static_cast<pid_t>(m_app->pid()), SIGKILL);
-    ASSERT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10s));
     m_app.reset();
     EXPECT_TRUE(carriesOurProfile(profileProperties(env()).dummy0));
 
     launch();
     // Ours is still on the outputs from the run that was killed, so that says nothing of this
     // run: it has to answer first, or the signal would come before it handles signals at all.
-    ASSERT_TRUE(waitFor([&] { return !listedStates().empty(); }, 30)) << m_app->output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !listedStates().empty(); }, 30s)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return oursOnTheOutputs(env()); }, 30s)) << m_app->output().toStdString();
     ASSERT_TRUE(m_app->terminate()) << m_app->output().toStdString();
     expectCalibrationBack();
 }
@@ -1014,7 +1013,7 @@ TEST_F(ApplicationTest, SecondStartOpensThePreferencesWindow)
     EXPECT_FALSE(preferencesWindowShown());
     const Result second = run(binary("tenebrix-pro"), {}, env(), 20000);
     EXPECT_EQ(second.exitCode, 0) << second.text();
-    EXPECT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10s)) << m_app->output().toStdString();
     quitAndCheckRestored();
 }
 
@@ -1074,9 +1073,9 @@ TEST_F(ApplicationTest, DraggingTheDimSliderReachesTheDisplays)
     const QProcessEnvironment accessible = accessibleEnvironment(env());
     launch({}, accessible);
     ASSERT_EQ(run(binary("tenebrix-pro"), {}, env(), 20000).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10)) << m_app->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10s)) << m_app->output().toStdString();
     std::optional<std::array<int, 4>> slider;
-    ASSERT_TRUE(waitFor([&] { return (slider = accessibleExtents(QStringLiteral("Dim level"))).has_value(); }, 15))
+    ASSERT_TRUE(waitFor([&] { return (slider = accessibleExtents(QStringLiteral("Dim level"))).has_value(); }, 15s))
         << "no accessible \"Dim level\" on the accessibility bus";
     const auto [x, y, width, height] = *slider;
     const int row = y + height / 2;
@@ -1089,7 +1088,7 @@ TEST_F(ApplicationTest, DraggingTheDimSliderReachesTheDisplays)
     }
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}, env()));
     const QVGammaTable darkest = effectTable({QStringLiteral("--invert"), QStringLiteral("--dim"), QStringLiteral("-0.8")}, env());
-    EXPECT_TRUE(displaysShow(darkest, darkest, 10)) << m_app->output().toStdString();
+    EXPECT_TRUE(displaysShow(darkest, darkest, 10s)) << m_app->output().toStdString();
     EXPECT_TRUE(waitFor([&] {
         const auto effects = storedEffects();
         return effects.size() == 1 && std::abs(effects.front()->dimEffect()->level() + 0.8f) < 1e-4f;

@@ -246,19 +246,6 @@ double tableDistance(const QVGammaTable &a, const QVGammaTable &b)
     return distance;
 }
 
-bool waitFor(const std::function<bool()> &condition, double seconds)
-{
-    QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));
-    while (true) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(100);
-    }
-}
-
 bool busNameOwned(const QString &name)
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();

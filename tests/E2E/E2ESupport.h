@@ -2,6 +2,7 @@
 
 #include "Effects/QVGammaTable.h"
 #include "Foundation/QVPlistValue.h"
+#include "WaitFor.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -80,9 +81,6 @@ QVGammaTable effectTable(const QStringList &effectOptions, const QProcessEnviron
 double tableDistance(const QVGammaTable &a, const QVGammaTable &b);
 // Close enough for tables that went through the X server's 16-bit ramps and back.
 constexpr double kTableTolerance = 0.01;
-
-// Polls `condition` every 100 ms (running the event loop) until it holds or `seconds` pass.
-bool waitFor(const std::function<bool()> &condition, double seconds = 20);
 
 bool busNameOwned(const QString &name);
 // The X root window has the property (e.g. "_ICC_PROFILE", "_ICC_PROFILE_1") set.

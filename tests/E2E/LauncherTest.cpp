@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 using namespace e2e;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,7 +60,7 @@ bool noProgramOfOursRuns()
         if (const qint64 pid = busNameOwnerPid(name); pid > 0 && pid != QCoreApplication::applicationPid())
             ::kill(static_cast<pid_t>(pid), SIGTERM);
     }
-    return waitFor([&] { return ours().isEmpty(); }, 20);
+    return waitFor([&] { return ours().isEmpty(); }, 20s);
 }
 
 TEST(LauncherTest, StartsTheProgramBesideItWhenNoneOfOursRuns)
@@ -72,7 +73,7 @@ TEST(LauncherTest, StartsTheProgramBesideItWhenNoneOfOursRuns)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.err.indexOf("tenebrix-launcher: Launching " + copy.program().toUtf8() + "...\n"), -1)
         << result.text();
-    EXPECT_TRUE(waitFor([&] { return copy.started(); }, 10));
+    EXPECT_TRUE(waitFor([&] { return copy.started(); }, 10s));
 }
 
 TEST(LauncherTest, AnyProgramOfOursOnTheBusStopsTheLaunch)

@@ -1,4 +1,5 @@
 // The GNOME back end, and the programs on it, against the stand-in for Mutter's display service.
+#include "GammaBackEndTests.h"
 #include "MutterStandIn.h"
 
 #include "Platform/Gnome/TXMutterDisplayServer.h"
@@ -19,42 +20,14 @@
 #include <cmath>
 #include <csignal>
 
+using namespace std::chrono_literals;
+
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg)
-        g_warnings << message;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 int warningsContaining(const char *text)
 {
     return static_cast<int>(std::count_if(g_warnings.begin(), g_warnings.end(),
                                           [&](const QString &w) { return w.contains(QLatin1String(text)); }));
-}
-
-// Each channel its own straight line: red rises, green rises to half, blue falls.
-QVGammaTable lines(std::uint32_t count)
-{
-    QVGammaTable table;
-    table.sampleCount = count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float x = static_cast<float>(i) / static_cast<float>(count - 1);
-        table.channel(0)[i] = x;
-        table.channel(1)[i] = 0.5f * x;
-        table.channel(2)[i] = 1.0f - x;
-    }
-    return table;
-}
-
-double lineValue(int channel, double x)
-{
-    return channel == 0 ? x : channel == 1 ? 0.5 * x : 1.0 - x;
 }
 
 void expectLines(const MutterStandIn::Ramps &ramps, std::uint32_t size, const QString &what)
@@ -368,7 +341,7 @@ TEST_F(GnomeDisplays, ACrashIsRepairedAtTheNextStart)
     apply.setProcessChannelMode(QProcess::MergedChannels);
     apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"), QStringLiteral("--fade"),
                                         QStringLiteral("60")});
-    ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
         << apply.readAll().constData();
     ::kill(static_cast<pid_t>(apply.processId()), SIGKILL);
     apply.waitForFinished();
@@ -424,7 +397,7 @@ TEST_F(GnomeDisplays, TheApplicationGivesTheTablesBackAtQuitAndAfterACrash)
         // The first launch switches the first effect on.
         ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 0
                                          && !sameRamps(standIn.ramps(QStringLiteral("DP-1")), own); },
-                            30000))
+                            30000ms))
             << app.readAll().constData();
         if (crash) {
             ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
@@ -478,7 +451,7 @@ TEST_F(GnomeDisplays, NightLightIsNamedOnceWhenItIsOn)
     ASSERT_TRUE(waitFor([&] { return !found.isEmpty(); }));
     ASSERT_TRUE(standIn.setNightLightActive(false));
     ASSERT_TRUE(standIn.setNightLightActive(true));
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300ms);
     EXPECT_EQ(found.size(), 1);
     EXPECT_TRUE(found.value(0).contains(QLatin1String("switch Night Light off"), Qt::CaseInsensitive));
 
@@ -535,7 +508,7 @@ TEST_F(GnomeDisplays, AnOwnTableKeptAtAnotherLengthGoesBackAtTheNewOne)
             apply.setProcessChannelMode(QProcess::MergedChannels);
             apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"),
                                                 QStringLiteral("--fade"), QStringLiteral("60")});
-            ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000))
+            ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
                 << apply.readAll().constData();
             ::kill(static_cast<pid_t>(apply.processId()), SIGKILL);
             apply.waitForFinished();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitFor.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,5 +41,3 @@ private:
 };
 
 bool busNameOwned(const QString &name);
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000);

@@ -4,6 +4,7 @@
 #include "HotKeys/GKHotKeyCenter.h"
 #include "Platform/Wayland/GKPortalHotKeyGrabber.h"
 #include "PortalStandIn.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,18 +20,6 @@
 #include <mutex>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class PortalHotKeys : public ::testing::Test
 {

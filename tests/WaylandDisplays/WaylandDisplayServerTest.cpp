@@ -1,3 +1,4 @@
+#include "GammaBackEndTests.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/Wayland/TXWaylandDisplayServer.h"
 #include "TestCompositor.h"
@@ -12,38 +13,6 @@
 #include <functional>
 
 namespace {
-
-// Warnings the back end logs, kept for the tests that look for its messages.
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg)
-        g_warnings << message;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-// Each channel its own straight line, so that the ramps the compositor gets can be checked
-// without the code that made them: red rises, green rises to half, blue falls.
-QVGammaTable lines(std::uint32_t count)
-{
-    QVGammaTable table;
-    table.sampleCount = count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float x = static_cast<float>(i) / static_cast<float>(count - 1);
-        table.channel(0)[i] = x;
-        table.channel(1)[i] = 0.5f * x;
-        table.channel(2)[i] = 1.0f - x;
-    }
-    return table;
-}
-
-double lineValue(int channel, double x)
-{
-    return channel == 0 ? x : channel == 1 ? 0.5 * x : 1.0 - x;
-}
 
 void expectLinesOnTheWire(const std::vector<std::uint16_t> &ramps, std::uint32_t size, const char *what)
 {

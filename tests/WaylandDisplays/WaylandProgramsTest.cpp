@@ -2,6 +2,7 @@
 // compositor, found through WAYLAND_DISPLAY as in a real session.
 #include "Platform/TXDisplayServerFactory.h"
 #include "TestCompositor.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,18 +19,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 class WaylandPrograms : public ::testing::Test
 {

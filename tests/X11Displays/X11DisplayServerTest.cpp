@@ -3,6 +3,7 @@
 #include "Platform/TXDisplayServerFactory.h"
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "TestProfiles.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +24,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+using namespace std::chrono_literals;
 // Xlib's macro would hide ::testing::Bool.
 #undef Bool
 
@@ -34,20 +37,6 @@ namespace {
             GTEST_SKIP() << "needs the test Xorg (scripts/with-test-session)";                                 \
         }                                                                                                      \
     } while (0)
-
-// Runs the event loop until the condition holds or the deadline passes; X events come from
-// another process, so the test has to let them arrive.
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
 {
@@ -89,7 +78,7 @@ protected:
         m_server = TXX11DisplayServer::open(QString(), &error);
         ASSERT_TRUE(m_server) << error.toStdString();
         // The session connects DUMMY1 just before the tests start; give the server a moment.
-        waitFor([this] { return m_server->onlineDisplayList(&m_displays) && m_displays.size() == 2; }, 5000);
+        waitFor([this] { return m_server->onlineDisplayList(&m_displays) && m_displays.size() == 2; }, 5000ms);
         ASSERT_EQ(m_displays.size(), 2u) << "the test session connects DUMMY0 and DUMMY1";
         m_dummy0 = m_displays[0];
         m_dummy1 = m_displays[1];
@@ -271,7 +260,7 @@ TEST_F(X11DisplayServer, ProfileChangesByAnyProgramAreAnnounced)
     int observer = 0;
     QVNotificationCenter::defaultCenter().addObserver(&observer, TXDisplayColorSpaceDidChangeNotification, nullptr,
                                                       [&](const QVNotification &) { ++notices; });
-    const auto noticed = [&](int milliseconds = 5000) {
+    const auto noticed = [&](std::chrono::milliseconds milliseconds = 5000ms) {
         const bool seen = waitFor([&] { return notices > 0; }, milliseconds);
         notices = 0;
         return seen;
@@ -299,7 +288,7 @@ TEST_F(X11DisplayServer, ProfileChangesByAnyProgramAreAnnounced)
     const unsigned char byte = 1;
     XChangeProperty(display, root, unrelated, XA_CARDINAL, 8, PropModeReplace, &byte, 1);
     XSync(display, False);
-    EXPECT_FALSE(noticed(1000)) << "unrelated property";
+    EXPECT_FALSE(noticed(1000ms)) << "unrelated property";
 
     XDeleteProperty(display, root, second);
     XDeleteProperty(display, root, unrelated);
@@ -360,7 +349,7 @@ TEST_F(X11DisplayServer, ModeChangesAndReconnectsReachTheCallbacks)
     events.clear();
     ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "800x600"}));
     ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"}));
-    waitFor([] { return false; }, 300);
+    waitFor([] { return false; }, 300ms);
     EXPECT_TRUE(events.empty());
 }
 
@@ -407,7 +396,7 @@ TEST_F(X11DisplayServer, WritesToAGoneDisplayDoNotReadTheLayoutAgain)
     ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
     std::vector<TXDisplayID> displays;
     ASSERT_TRUE(waitFor([&] { return m_server->onlineDisplayList(&displays) && displays.size() == 1; }));
-    waitFor([] { return false; }, 200);  // the events of the change are handled
+    waitFor([] { return false; }, 200ms);  // the events of the change are handled
 
     const int before = m_server->layoutReadCount();
     QVGammaTable read;
@@ -497,7 +486,7 @@ public:
             if (display)
                 XCloseDisplay(display);
             return display != nullptr || m_process.state() == QProcess::NotRunning;
-        }, 20000) && m_process.state() == QProcess::Running;
+        }, 20000ms) && m_process.state() == QProcess::Running;
     }
     void stop()
     {
@@ -559,7 +548,7 @@ TEST_P(X11ServerGoingAway, IsLoggedOnceThenReadsFailAndWritesAreIgnored)
     server->restoreColorSyncSettings();
     server->hideCursor();
     server->showCursor();
-    waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, 200ms);
     server.reset();
     qInstallMessageHandler(previous);
 
