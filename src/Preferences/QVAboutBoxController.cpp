@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -244,6 +245,17 @@ void _QVAboutBoxBackground::changeEvent(QEvent *event)
 void _QVAboutBoxBackground::mousePressEvent(QMouseEvent *event)
 {
     startMove(this, event);
+}
+
+// No title bar to close it by where no window manager runs, and a panel like this one is expected
+// to go on Escape anyway.
+void _QVAboutBoxBackground::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void _QVAboutBoxIconView::mousePressEvent(QMouseEvent *event)

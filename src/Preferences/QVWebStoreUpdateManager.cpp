@@ -208,6 +208,8 @@ void QVWebStoreUpdateManager::checkFinished(const QVUpdateCheckResult &result)
     const bool userInitiated = m_userInitiated;
     m_userInitiated = false;
     if (m_window) {
+        // Closed because the check ended, not to cancel it.
+        m_window->disconnect(this);
         m_window->close();
         m_window->deleteLater();
     }
@@ -254,11 +256,12 @@ QDialog *QVWebStoreUpdateManager::makeProgressWindow()
     bar->setRange(0, 0);
     layout->addWidget(bar);
     auto *buttons = new QDialogButtonBox(window);
-    QPushButton *cancel = buttons->addButton(localized("Cancel"), QDialogButtonBox::RejectRole);
-    connect(cancel, &QPushButton::clicked, this, [this, window] {
+    buttons->addButton(localized("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    // Cancel, Escape and the window's close button all stop the check, and nothing is said of it.
+    connect(window, &QDialog::rejected, this, [this] {
         m_userInitiated = false;
         updaterForMainBundle()->cancel();
-        window->close();
     });
     layout->addWidget(buttons);
     return window;

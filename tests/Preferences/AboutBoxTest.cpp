@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,22 @@ TEST(AboutBox, ShowingItAgainLeavesItWhereItIsAndAfterClosingCentresIt)
         << window->height() << " frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
         << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " screen centre " << centre.x()
         << "," << centre.y();
+}
+
+// Without a window manager there is no title bar to close it by; Escape does, wherever the focus is.
+TEST(AboutBox, EscapeClosesItOtherKeysDoNot)
+{
+    QVAboutBoxController *about = QVShowAboutBox();
+    QWidget *window = about->window();
+    for (QWidget *target : {static_cast<QWidget *>(about->textView()), window}) {
+        QVShowAboutBox();
+        ASSERT_TRUE(window->isVisible());
+        QTest::keyClick(target, Qt::Key_A);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(window->isVisible());
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << target->metaObject()->className();
+    }
 }
 
 TEST(AboutBox, FollowsTheDarkPalette)

@@ -5,10 +5,13 @@
 #include "Preferences/QVWebStoreUpdateManager.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -108,6 +111,24 @@ TEST_F(UpdateManagerTest, AskingOffersANewerReleaseWithItsNotesAndALinkToItsPage
     for (QLabel *label : window->findChildren<QLabel *>())
         found = found || label->text().contains(QStringLiteral("Tenebrix Pro 1.10 is now available—you have " TENEBRIX_VERSION));
     EXPECT_TRUE(found);
+}
+
+// Escape on the progress window is its Cancel: the check stops and no answer comes up later.
+TEST_F(UpdateManagerTest, EscapeOnTheProgressWindowCancelsTheCheck)
+{
+    useFeed("/same.xml");
+    manager().checkForUpdates();
+    ASSERT_EQ(windowName(), QStringLiteral("QVUpdateProgressWindow"));
+    const QPointer<QDialog> progress = manager().visibleWindow();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(progress, &escape);
+    EXPECT_TRUE(!progress || !progress->isVisible());
+    EXPECT_FALSE(manager().updaterForMainBundle()->isChecking());
+    // Time for the feed server's answer, had the check gone on.
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(windowName(), QString());
 }
 
 TEST_F(UpdateManagerTest, AskingSaysUpToDateOrWhyTheCheckFailed)
