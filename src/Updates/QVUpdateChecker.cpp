@@ -48,11 +48,17 @@ QString QVUpdateChecker::defaultFetchProgram()
 {
     const QString name = QLatin1String(kFetchProgramName);
     QStringList candidates;
+    const QString buildDir = QStringLiteral(TENEBRIX_BUILD_DIR);
+    bool insideBuild = true;
     if (QCoreApplication::instance()) {
         const QString dir = QCoreApplication::applicationDirPath();
         candidates << dir + QStringLiteral("/" TENEBRIX_LIBEXEC_FROM_BIN "/") + name << dir + QLatin1Char('/') + name;
+        insideBuild = dir == buildDir || dir.startsWith(buildDir + QLatin1Char('/'));
     }
-    candidates << QStringLiteral(TENEBRIX_BUILD_BIN_DIR "/") + name;
+    // Only programs run from the build itself (tests) may fall back to its bin folder: an installed
+    // program must never start whatever lies at a path left over from where it was built.
+    if (insideBuild)
+        candidates << buildDir + QStringLiteral("/bin/") + name;
     for (const QString &candidate : candidates) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable())
