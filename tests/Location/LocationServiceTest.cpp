@@ -131,8 +131,10 @@ TEST_F(LocationService, IgnoresAFixStampedBeforeTheRequestAndTakesTheNextFreshOn
     ASSERT_TRUE(started());
 
     m_geoClue->deliverLocation(10.0, 20.0, kStart - 600.0);
+    // The service reads the fix in a call of its own after the signal; wait for that read and
+    // then for its answer to arrive.
+    ASSERT_TRUE(waitUntil([&] { return m_geoClue->locationReads == 1; }));
     settle();
-    EXPECT_EQ(m_geoClue->locationReads, 1);
     EXPECT_TRUE(delegate.fixes.empty());
     EXPECT_EQ(m_geoClue->stops, 0) << "a stale fix must not end the request";
 
