@@ -426,9 +426,11 @@ void TXAppController::updateStatusItem()
     if (!_statusItem) {
         _statusItem = std::make_unique<TXStatusItem>(_statusMenu.get());
         updateStatusItemImage(effectActive());
-        // At login the panel may come up after us.
-        _trayCheckTimer = TXEffectTimer::scheduledEffectTimerWithTimeInterval(
-            TrayGracePeriod, [this](TXEffectTimer &) { _checkTrayPresence(); }, QVariant(), false, 0.5);
+        // At login the panel may come up after us. With one already there, nothing is left to
+        // check and the program stays asleep.
+        if (!TXStatusItem::isTrayAvailable())
+            _trayCheckTimer = TXEffectTimer::scheduledEffectTimerWithTimeInterval(
+                TrayGracePeriod, [this](TXEffectTimer &) { _checkTrayPresence(); }, QVariant(), false, 0.5);
     }
     if (defaults().integerForKey(kShowStatusItem) == 1)
         TXAppModeSetUIElement();

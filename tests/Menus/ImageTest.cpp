@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,6 +76,49 @@ TEST(Images, TrayImageReadsOnLightAndDarkPanels)
                         ++standingOut;
             EXPECT_GE(standingOut, 40);
         }
+    }
+}
+
+// The tray image is drawn from the same artwork as Qt's own SVG icons, at every size a panel asks
+// for, and stays centred in a cell that is not square.
+TEST(Images, TrayImagesMatchTheirArtworkAtEverySize)
+{
+    auto largestDifference = [](const QImage &a, const QImage &b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)})
+                    largest = std::max(largest, std::abs(d));
+            }
+        return largest;
+    };
+    for (const bool active : {false, true}) {
+        const QString name = TXStatusItem::imageNameForActive(active);
+        const QIcon tray = TXTrayImageNamed(name);
+        const QIcon artwork(QStringLiteral(":/images/%1-tray.svg").arg(name));
+        ASSERT_FALSE(tray.isNull());
+        for (const int size : {16, 22, 24, 32, 48}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 px").arg(name).arg(size).toStdString());
+            const QImage drawn = tray.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage expected =
+                artwork.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(drawn.size(), expected.size());
+            EXPECT_LE(largestDifference(drawn, expected), 2);
+        }
+
+        // A cell taller than wide: the glyph keeps its proportions, centred.
+        QImage cell(22, 30, QImage::Format_ARGB32_Premultiplied);
+        cell.fill(Qt::transparent);
+        QPainter painter(&cell);
+        tray.paint(&painter, cell.rect());
+        painter.end();
+        QImage expected(22, 30, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter reference(&expected);
+        reference.drawImage(0, 4, artwork.pixmap(22, 22).toImage());
+        reference.end();
+        EXPECT_LE(largestDifference(cell, expected), 2) << name.toStdString();
     }
 }
 
