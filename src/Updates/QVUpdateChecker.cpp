@@ -77,8 +77,12 @@ void QVUpdateChecker::check(const QUrl &feed, const QString &shortVersion, const
     m_errors.clear();
     QString error;
     if (!isUsableFeedURL(feed, &error)) {
-        // Answered from the event loop like every other outcome.
-        QTimer::singleShot(0, this, [this, error] { fail(error); });
+        // Answered from the event loop like every other outcome, unless cancelled or overtaken
+        // by another check before then.
+        QTimer::singleShot(0, this, [this, error, check = m_checkNumber] {
+            if (check == m_checkNumber)
+                fail(error);
+        });
         return;
     }
     const QString program = m_fetchProgram.isEmpty() ? defaultFetchProgram() : m_fetchProgram;
@@ -194,6 +198,7 @@ void QVUpdateChecker::stopProcess()
 
 void QVUpdateChecker::cancel()
 {
+    ++m_checkNumber;
     m_timer->stop();
     stopProcess();
 }

@@ -78,4 +78,6 @@ private:
     QString m_bundleVersion;
     int m_timeoutMs = kDefaultTimeoutMs;
     qint64 m_maxBodySize = kDefaultMaxBodySize;
+    // Tells an answer already on its way apart from one of a check that has since been cancelled.
+    quint64 m_checkNumber = 0;
 };

@@ -163,8 +163,9 @@ TEST_F(PreferencesWindow, WithOneEffectRemovalIsRefusedEverywhere)
     EXPECT_FALSE(ui().removeEffectButton->isEnabled());
     QMenu *menu = m_controller->contextMenuForRow(0);
     for (QAction *item : menu->actions()) {
-        if (item->data().toString() == QLatin1String("Remove Effect"))
+        if (item->data().toString() == QLatin1String("Remove Effect")) {
             EXPECT_FALSE(item->isEnabled());
+        }
     }
     delete menu;
     ui().effectsTableView->setFocus();

@@ -4,10 +4,13 @@
 #include "Updates/QVUpdateFeed.h"
 #include "Updates/QVVersionComparator.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -173,6 +176,31 @@ TEST_F(UpdateCheckerTest, TheLimitsReachTheFetchProgram)
     loop.exec();
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(QStringLiteral("larger than 100 bytes"))) << result.error.toStdString();
+}
+
+// A cancelled check answers nothing, even where its failure was already on its way; a check that
+// replaces it answers once, for itself.
+TEST(UpdateChecker, ACancelledOrReplacedCheckIsNotAnswered)
+{
+    QVUpdateChecker checker;
+    std::vector<QString> errors;
+    QObject::connect(&checker, &QVUpdateChecker::finished, &checker,
+                     [&](const QVUpdateCheckResult &r) { errors.push_back(r.error); });
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+
+    checker.check(QUrl(QStringLiteral("http://127.0.0.1:1/feed.xml")), QStringLiteral("1.0.0"), QStringLiteral("1"));
+    checker.cancel();
+    settle();
+    EXPECT_TRUE(errors.empty());
+
+    checker.check(QUrl(QStringLiteral("http://127.0.0.1:1/feed.xml")), QStringLiteral("1.0.0"), QStringLiteral("1"));
+    checker.check(QUrl(QStringLiteral("file:///etc/passwd")), QStringLiteral("1.0.0"), QStringLiteral("1"));
+    settle();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("not a web address"))) << errors[0].toStdString();
 }
 
 // The fetch runs in a program of its own: whatever that program does, a check ends once, as a
