@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <functional>
 
@@ -554,12 +556,39 @@ TEST_P(X11ServerGoingAway, IsLoggedOnceThenReadsFailAndWritesAreIgnored)
 
     const QStringList lost = g_messages.filter(QStringLiteral("connection lost"));
     EXPECT_EQ(lost.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
+    // Damage to memory shows here rather than at some later free.
+    malloc_trim(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, X11ServerGoingAway, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "ByTheEventLoop" : "ByTheNextCall");
                          });
+
+// The session ending as the program quits: the server is gone before the connection is closed.
+// Xlib must not be left to run into the closed connection, which damages its memory; the heap is
+// walked afterwards so that damage shows here and not at some later free.
+TEST(X11ServerGoneBeforeClosing, ClosingTheConnectionLeavesMemorySound)
+{
+    REQUIRE_XORG();
+    for (int round = 0; round < 3; ++round) {
+        PrivateXorg xorg;
+        ASSERT_TRUE(xorg.start()) << "cannot start a private Xorg";
+        QString error;
+        auto server = TXX11DisplayServer::open(xorg.name(), &error);
+        ASSERT_TRUE(server) << error.toStdString();
+        std::vector<TXDisplayID> displays;
+        ASSERT_TRUE(server->onlineDisplayList(&displays));
+        server->hideCursor();
+        xorg.stop();
+        server.reset();
+        std::vector<std::unique_ptr<char[]>> churn;
+        for (int i = 0; i < 2000; ++i)
+            churn.emplace_back(new char[16 + (i % 7) * 24]);
+        churn.clear();
+        malloc_trim(0);
+    }
+}
 
 TEST(TenebrixctlDisplays, ListsTheX11Outputs)
 {

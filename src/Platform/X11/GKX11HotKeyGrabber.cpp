@@ -87,12 +87,18 @@ GKX11HotKeyGrabber::~GKX11HotKeyGrabber()
     if (!m_display)
         return;
     m_notifier.reset();
+    // A server gone unnoticed is found out before Xlib runs into it.
+    if (!m_lost && TXX11Connection::serverHungUp(m_display))
+        m_lost = true;
+    if (!m_lost) {
+        const std::map<std::uint32_t, Grab> grabs = m_grabs;  // a lost connection empties m_grabs
+        for (const auto &[id, grab] : grabs)
+            _ungrab(grab);
+    }
     TXX11Connection::unwatch(m_display);
     // A dead connection is left open: Xlib would try to talk to the server while closing it.
     if (m_lost)
         return;
-    for (const auto &[id, grab] : m_grabs)
-        _ungrab(grab);
     XCloseDisplay(m_display);
 }
 

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <map>
 
 namespace {
@@ -49,4 +51,13 @@ void TXX11Connection::watch(Display *display, std::function<void()> lost)
 void TXX11Connection::unwatch(Display *display)
 {
     watched().erase(display);
+}
+
+bool TXX11Connection::serverHungUp(Display *display)
+{
+    pollfd connection{ConnectionNumber(display), POLLIN | POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) <= 0)
+        return false;
+    // Events the server sent before it went may still be unread: the hang-up shows all the same.
+    return connection.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL);
 }

@@ -11,4 +11,8 @@ struct _XDisplay;
 namespace TXX11Connection {
 void watch(_XDisplay *display, std::function<void()> lost);
 void unwatch(_XDisplay *display);
+// True when the server has closed its end, found without Xlib: once Xlib itself runs into a
+// closed connection and the program carries on, its memory is no longer sound, so a connection
+// is looked at this way before it is closed.
+bool serverHungUp(_XDisplay *display);
 } // namespace TXX11Connection

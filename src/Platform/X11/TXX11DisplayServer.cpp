@@ -165,13 +165,15 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
 TXX11DisplayServer::~TXX11DisplayServer()
 {
     delete m_notifier;
-    if (!m_disconnected) {
-        // A cursor we hid must not stay hidden.
-        while (m_cursorHidden > 0)
-            showCursor();
-        XCloseDisplay(m_display);
-    }
+    // A server gone unnoticed (the session ending as we quit) is found out before Xlib runs into it.
+    if (!m_disconnected && TXX11Connection::serverHungUp(m_display))
+        m_disconnected = true;
+    // A cursor we hid must not stay hidden.
+    while (m_cursorHidden > 0 && !m_disconnected)
+        showCursor();
     // A dead connection is left open: Xlib would try to talk to the server while closing it.
+    if (!m_disconnected)
+        XCloseDisplay(m_display);
     servers().erase(m_display);
     TXX11Connection::unwatch(m_display);
 }
