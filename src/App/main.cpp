@@ -16,6 +16,7 @@
 #include "Platform/X11/GKX11KeyboardLayout.h"
 #include "Platform/X11/TXX11DisplayServer.h"
 #include "Preferences/TXOverlayController.h"
+#include "ProfileManager/TXProfileManager.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
 
 #include <QApplication>
@@ -404,6 +405,7 @@ int main(int argc, char **argv)
     const int status = app.exec();
     controller.applicationWillTerminate();
     g_quitSequenceRan = true;
+    TXProfileManager::sharedProfileManager().shutDown();
     TXDisplayServer::setShared(nullptr);
     return status;
 }

@@ -47,6 +47,7 @@ int runReset(const CtlDisplayOptions &options)
         profiles.setProfileURL(url, display);
     profiles.waitUntilNoPendingProfile();
     profiles.setApplyEnabled(false);
+    profiles.shutDown();
 
     int status = CtlExitOK;
     for (const auto &[display, url] : ownProfiles) {

@@ -15,8 +15,14 @@ TXDBusProfileApplicatorConnection::TXDBusProfileApplicatorConnection(QString ser
 
 TXDBusProfileApplicatorConnection::~TXDBusProfileApplicatorConnection()
 {
+    close();
+}
+
+void TXDBusProfileApplicatorConnection::close()
+{
+    std::lock_guard lock(m_closeMutex);
     // Stop the thread first: no handler may run once the owner is gone. Calls still in flight
-    // are dropped with their watchers.
+    // are dropped with their watchers, while the bus connection they belong to is still there.
     m_thread.quit();
     m_thread.wait();
     m_context.reset();
@@ -24,7 +30,8 @@ TXDBusProfileApplicatorConnection::~TXDBusProfileApplicatorConnection()
 
 void TXDBusProfileApplicatorConnection::resume()
 {
-    if (!m_thread.isRunning())
+    std::lock_guard lock(m_closeMutex);
+    if (m_context && !m_thread.isRunning())
         m_thread.start();
 }
 
@@ -48,7 +55,12 @@ void TXDBusProfileApplicatorConnection::applyProfileAtURL(const std::optional<QU
                                                           ReplyHandler reply, ErrorHandler error)
 {
     QDBusMessage message = requestMessage(m_serviceName, url, display);
+    std::lock_guard lock(m_closeMutex);
     QObject *context = m_context.get();
+    if (!context) {
+        error(QStringLiteral("the program is ending"));
+        return;
+    }
     QMetaObject::invokeMethod(
         context,
         [context, message, reply = std::move(reply), error = std::move(error)] {

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 // The applicator service over the session bus. Replies are handled on a thread of this connection,
 // so that a main thread blocked at quit still sees them arrive.
@@ -24,6 +25,7 @@ public:
     void suspend() override;
     void applyProfileAtURL(const std::optional<QUrl> &url, TXDisplayID display, ReplyHandler reply,
                            ErrorHandler error) override;
+    void close() override;
 
     // The method call for one request: the URL's text, or the empty string for none.
     static QDBusMessage requestMessage(const QString &serviceName, const std::optional<QUrl> &url,
@@ -32,5 +34,6 @@ public:
 private:
     QString m_serviceName;
     QThread m_thread;
-    std::unique_ptr<QObject> m_context;  // lives on m_thread
+    std::mutex m_closeMutex;  // guards m_context against close() while a send posts to it
+    std::unique_ptr<QObject> m_context;  // lives on m_thread; gone once closed
 };

@@ -33,4 +33,8 @@ public:
     // when the service cannot be reached or fails before answering.
     virtual void applyProfileAtURL(const std::optional<QUrl> &url, TXDisplayID display, ReplyHandler reply,
                                    ErrorHandler error) = 0;
+
+    // Before the program's Qt application goes: no handler runs after this returns, and a later
+    // send runs its error handler at once.
+    virtual void close() {}
 };

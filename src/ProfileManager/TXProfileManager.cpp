@@ -130,7 +130,7 @@ void TXProfileManager::applyPendingProfiles()
     const bool sendOurs = m_applyEnabled;
     {
         std::lock_guard lock(m_waitMutex);
-        if (!m_pendingProfileURLs || hasWritingMarkerLocked()
+        if (m_shutDown || !m_pendingProfileURLs || hasWritingMarkerLocked()
             || nextToSendLocked(sendOurs) == m_pendingProfileURLs->end())
             return;
     }
@@ -145,7 +145,7 @@ void TXProfileManager::applyRun(bool sendOurs)
         std::unique_lock lock(m_waitMutex);
         // An open bulk update or a profile still being written ends the run; endUpdate or the
         // write's location starts the next one.
-        if (m_updateCount != 0 || !m_pendingProfileURLs || hasWritingMarkerLocked())
+        if (m_shutDown || m_updateCount != 0 || !m_pendingProfileURLs || hasWritingMarkerLocked())
             break;
         const auto next = nextToSendLocked(sendOurs);
         if (next == m_pendingProfileURLs->end())
@@ -238,4 +238,15 @@ bool TXProfileManager::waitUntilNoPendingProfile(std::optional<std::chrono::mill
         qWarning("Gave up waiting for the profile applicator after %lld ms.",
                  static_cast<long long>(allowed.count()));
     return done;
+}
+
+void TXProfileManager::shutDown()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_shutDown = true;
+    }
+    m_waitCondition.notify_all();
+    // A run still pausing sees the flag when it wakes and sends nothing more.
+    m_connectionToService->close();
 }

@@ -59,6 +59,9 @@ public:
     // that does not answer must not hold up the quit. The default limit grows with the number of
     // requests. False when it gave up.
     bool waitUntilNoPendingProfile(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // Once the quit is done, before the Qt application goes: nothing more is sent, and no answer
+    // is handled afterwards. The shared manager outlives the application, its threads must not.
+    void shutDown();
 
     void _beganApplyingProfileURL(const std::optional<QUrl> &url, TXDisplayID display);
     void _doneApplyingProfileURLToDisplay(TXDisplayID display);
@@ -95,4 +98,5 @@ private:
     std::map<TXDisplayID, std::optional<QUrl>> m_applying;  // sent, not yet answered
 
     bool m_applyEnabled = false;  // main thread only
+    bool m_shutDown = false;      // guarded by m_waitMutex
 };

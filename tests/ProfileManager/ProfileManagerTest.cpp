@@ -39,6 +39,11 @@ public:
         std::lock_guard lock(m_mutex);
         ++suspends;
     }
+    void close() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++closes;
+    }
     void applyProfileAtURL(const std::optional<QUrl> &url, TXDisplayID display, ReplyHandler reply,
                            ErrorHandler error) override
     {
@@ -85,6 +90,7 @@ public:
     std::atomic<Answer> answer{Answer::Yes};
     int resumes = 0;
     int suspends = 0;
+    int closes = 0;
 
 private:
     std::mutex m_mutex;
@@ -219,6 +225,28 @@ TEST_F(ProfileManagerTest, SendsOneRequestASecondInOneRun)
     EXPECT_EQ(m_pauses, (std::vector<double>{1.0, 1.0, 1.0}));  // lasts a second after the last send
     EXPECT_EQ(m_applicator->resumes, 1);
     EXPECT_EQ(m_applicator->suspends, 1);
+}
+
+// Once the program has quit, a run still pausing between two requests sends nothing more and no
+// new run starts: the connection is closed before the application it belongs to goes.
+TEST_F(ProfileManagerTest, ShuttingDownEndsTheRunAtItsNextRequestAndClosesTheConnection)
+{
+    m_manager->setApplyEnabled(true);
+    for (TXDisplayID display : {1u, 2u, 3u})
+        m_manager->setProfileURL(profileURL("p.icc"), display);
+    m_onPause = [this] {
+        m_onPause = nullptr;
+        m_manager->shutDown();
+    };
+
+    m_queue->runAll();
+    EXPECT_EQ(sent(), (Sent{{1, profileURL("p.icc")}}));
+    EXPECT_EQ(m_applicator->closes, 1);
+
+    m_manager->setBaseProfileURL(std::nullopt, 4);
+    m_manager->applyPendingProfiles();
+    EXPECT_EQ(m_queue->runAll(), 0u);
+    EXPECT_EQ(sent().size(), 1u);
 }
 
 TEST_F(ProfileManagerTest, NestedBulkUpdatesSendWhenTheOutermostEnds)
