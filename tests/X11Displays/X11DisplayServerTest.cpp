@@ -508,6 +508,17 @@ private:
     QString m_name;
 };
 
+// Opens the private server's displays; fails the test where it cannot.
+void openWithDisplays(const PrivateXorg &xorg, std::unique_ptr<TXX11DisplayServer> *server,
+                      std::vector<TXDisplayID> *displays)
+{
+    QString error;
+    *server = TXX11DisplayServer::open(xorg.name(), &error);
+    ASSERT_TRUE(*server) << error.toStdString();
+    ASSERT_TRUE((*server)->onlineDisplayList(displays));
+    ASSERT_FALSE(displays->empty());
+}
+
 QStringList g_messages;
 void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -524,12 +535,9 @@ TEST_P(X11ServerGoingAway, IsLoggedOnceThenReadsFailAndWritesAreIgnored)
     const bool noticedByTheEventLoop = GetParam();
     PrivateXorg xorg;
     ASSERT_TRUE(xorg.start()) << "cannot start a private Xorg";
-    QString error;
-    auto server = TXX11DisplayServer::open(xorg.name(), &error);
-    ASSERT_TRUE(server) << error.toStdString();
+    std::unique_ptr<TXX11DisplayServer> server;
     std::vector<TXDisplayID> displays;
-    ASSERT_TRUE(server->onlineDisplayList(&displays));
-    ASSERT_FALSE(displays.empty());
+    ASSERT_NO_FATAL_FAILURE(openWithDisplays(xorg, &server, &displays));
     const TXDisplayID display = displays.front();
 
     g_messages.clear();
@@ -574,11 +582,9 @@ TEST(X11ServerGoneBeforeClosing, ClosingTheConnectionLeavesMemorySound)
     for (int round = 0; round < 3; ++round) {
         PrivateXorg xorg;
         ASSERT_TRUE(xorg.start()) << "cannot start a private Xorg";
-        QString error;
-        auto server = TXX11DisplayServer::open(xorg.name(), &error);
-        ASSERT_TRUE(server) << error.toStdString();
+        std::unique_ptr<TXX11DisplayServer> server;
         std::vector<TXDisplayID> displays;
-        ASSERT_TRUE(server->onlineDisplayList(&displays));
+        ASSERT_NO_FATAL_FAILURE(openWithDisplays(xorg, &server, &displays));
         server->hideCursor();
         xorg.stop();
         server.reset();
