@@ -246,7 +246,6 @@ void TXProfileManager::shutDown()
         std::lock_guard lock(m_waitMutex);
         m_shutDown = true;
     }
-    m_waitCondition.notify_all();
     // A run still pausing sees the flag when it wakes and sends nothing more.
     m_connectionToService->close();
 }
