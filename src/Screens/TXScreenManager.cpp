@@ -1,8 +1,6 @@
 #include "Screens/TXScreenManager.h"
 
 #include "Effects/TXEffectGroup.h"
-#include "Effects/TXEffectManager.h"
-#include "Foundation/QVAssert.h"
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
@@ -18,11 +16,6 @@ const QString TXScreenManagerEffectStateDidChange = QStringLiteral("TXScreenMana
 
 namespace {
 
-const QString kScreenStateKey = QStringLiteral("ScreenState");
-const QString kAllScreensKey = QStringLiteral("AllScreens");
-const QString kGroupIdentifierKey = QStringLiteral("GroupIdentifier");
-const QString kActiveKey = QStringLiteral("Active");
-const QString kDateKey = QStringLiteral("Date");
 constexpr double kNoRefreshWanted = 1e9;
 
 std::unique_ptr<TXScreenManager> &sharedInstance()
@@ -31,43 +24,9 @@ std::unique_ptr<TXScreenManager> &sharedInstance()
     return instance;
 }
 
-QVUserDefaults &defaults()
-{
-    return QVUserDefaults::standardUserDefaults();
-}
-
-QString keyForScreen(TXDisplayID screen)
-{
-    return QString::number(screen);
-}
-
-// A key read as a number the way the settings store reads one: leading digits, else 0.
-qint64 integerValueOfKey(const QString &key)
-{
-    qint64 value = 0;
-    int i = 0;
-    while (i < key.size() && key.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < key.size() && (key.at(i) == u'-' || key.at(i) == u'+'))
-        negative = key.at(i++) == u'-';
-    for (; i < key.size() && key.at(i).isDigit() && value < (qint64(1) << 40); ++i)
-        value = value * 10 + key.at(i).digitValue();
-    return negative ? -value : value;
-}
-
 bool listContains(const std::vector<TXDisplayID> &list, TXDisplayID screen)
 {
     return std::find(list.begin(), list.end(), screen) != list.end();
-}
-
-// The record that applies to a display: its own, else the all-screens one, else none.
-QVPlistValue recordForScreen(const QVPlistDictionary &state, TXDisplayID screen)
-{
-    auto it = state.constFind(keyForScreen(screen));
-    if (it != state.cend())
-        return it.value();
-    return state.value(kAllScreensKey);
 }
 
 TXProfileManager &profileManager()
@@ -230,32 +189,14 @@ void TXScreenManager::toggleEffectGroup(const std::shared_ptr<TXEffectGroup> &gr
         return;
     }
     activateEffectGroup(group, transition, date);
-    if (!defaults().boolForKey(QStringLiteral("EffectActive")))
-        defaults().setBool(QStringLiteral("EffectActive"), true);
+    QVUserDefaults &defaults = QVUserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(QStringLiteral("EffectActive")))
+        defaults.setBool(QStringLiteral("EffectActive"), true);
 }
 
 int TXScreenManager::combinedStateForEffectGroup(const TXEffectGroup &group) const
 {
-    const std::vector<TXDisplayID> screens = group.affectedScreenIDs();
-    const std::vector<TXDisplayID> online = TXOnlineDisplayList();
-    if (online.empty())
-        return 0;
-    const QVPlistDictionary state = defaults().dictionaryForKey(kScreenStateKey);
-    const QString identifier = group.identifier();
-    int on = 0, off = 0;
-    for (TXDisplayID screen : online) {
-        if (!screens.empty() && !listContains(screens, screen))
-            continue;
-        const QVPlistValue record = recordForScreen(state, screen);
-        const QVPlistValue groupIdentifier = record.toDictionary().value(kGroupIdentifierKey);
-        const QVPlistValue active = record.toDictionary().value(kActiveKey);
-        const bool isOn = record.isDictionary() && groupIdentifier.isString()
-            && groupIdentifier.toString() == identifier && active.isNumber() && active.toBool();
-        (isOn ? on : off) += 1;
-    }
-    if (on == 0)
-        return 0;
-    return off == 0 ? 1 : -1;
+    return TXRememberedScreenState::combinedStateForEffectGroup(group, TXOnlineDisplayList());
 }
 
 std::vector<std::shared_ptr<TXEffectGroup>> TXScreenManager::activeEffectGroups() const
@@ -438,7 +379,7 @@ void TXScreenManager::_didUpdateEffects(const void *group)
     }
 }
 
-// --- Remembered state and catch-up -------------------------------------------------------
+// --- Catch-up -----------------------------------------------------------------------------
 
 void TXScreenManager::fastForwardAndUpdateEffectToDate(QVDate, int transition)
 {
@@ -453,151 +394,15 @@ void TXScreenManager::_rebuildAndFastForwardScreenControllersToDate(QVDate date,
     QVNotificationCenter::defaultCenter().post(TXScreenManagerEffectStateDidChange, this);
 }
 
-void TXScreenManager::_rememberEffectGroup(const TXEffectGroup &group, bool active, QVDate date,
-                                           const QVPlistArray &screenIDs)
-{
-    const QVPlistDictionary record{
-        {kGroupIdentifierKey, group.identifier()},
-        {kActiveKey, active},
-        {kDateKey, QVPlistValue::fromDate(date)},
-    };
-    if (active && screenIDs.isEmpty()) {
-        defaults().setObject(kScreenStateKey, QVPlistDictionary{{kAllScreensKey, record}});
-        return;
-    }
-    QVPlistDictionary state = defaults().dictionaryForKey(kScreenStateKey);
-    if (!screenIDs.isEmpty()) {
-        for (const QVPlistValue &screen : screenIDs)
-            state.insert(keyForScreen(static_cast<TXDisplayID>(screen.toInteger())), record);
-    } else {
-        for (auto it = state.begin(); it != state.end(); ++it)
-            it.value() = record;
-    }
-    defaults().setObject(kScreenStateKey, state);
-}
-
-void TXScreenManager::_forgetSettingsForUnlistedScreenIDs(const QVPlistArray &screenIDs)
-{
-    if (screenIDs.isEmpty()) {
-        defaults().setObject(kScreenStateKey, QVPlistDictionary{});
-        return;
-    }
-    const QVPlistValue stored = defaults().objectForKey(kScreenStateKey);
-    if (!stored.isDictionary())
-        return;
-    QVPlistDictionary state = stored.toDictionary();
-    for (auto it = state.begin(); it != state.end();) {
-        const qint64 number = integerValueOfKey(it.key());
-        const bool listed = std::any_of(screenIDs.begin(), screenIDs.end(),
-                                        [number](const QVPlistValue &v) { return v == QVPlistValue(number); });
-        it = listed ? std::next(it) : state.erase(it);
-    }
-    defaults().setObject(kScreenStateKey, state);
-}
-
-void TXScreenManager::_mergeActivationOfGroup(const std::shared_ptr<TXEffectGroup> &group, bool shouldClear,
-                                              QVOptionalDate *mergeDate, std::shared_ptr<TXEffectGroup> *mergeGroup,
-                                              bool *mergeClear, QVDate currentDate, QVOptionalDate lastChangeDate)
-{
-    const QVOptionalDate activation = group->pastActivationDateBeforeDate(currentDate);
-    if (!activation)
-        return;
-    if (lastChangeDate && !(*activation > *lastChangeDate))
-        return;
-    QV_ASSERT_TEXT(*activation < currentDate, "[date isLessThan:currentDate]", "Screens/TXScreenManager");
-    if (*mergeDate && !(*activation > **mergeDate))
-        return;
-    *mergeDate = activation;
-    *mergeGroup = group;
-    *mergeClear = shouldClear;
-}
-
-void TXScreenManager::_mergeDeactivationOfGroup(const std::shared_ptr<TXEffectGroup> &group,
-                                                QVOptionalDate *mergeDate, std::shared_ptr<TXEffectGroup> *mergeGroup,
-                                                QVDate currentDate, QVOptionalDate lastChangeDate,
-                                                QVOptionalDate lastActivationDate)
-{
-    const QVOptionalDate deactivation = group->pastDeactivationDateBeforeDate(currentDate);
-    if (!deactivation)
-        return;
-    if (lastChangeDate && !(*deactivation > *lastChangeDate))
-        return;
-    if (lastActivationDate && !(*deactivation > *lastActivationDate))
-        return;
-    QV_ASSERT_TEXT(*deactivation < currentDate, "[date isLessThan:currentDate]", "Screens/TXScreenManager");
-    if (*mergeDate && !(*deactivation > **mergeDate))
-        return;
-    *mergeDate = deactivation;
-    *mergeGroup = group;
-}
-
 void TXScreenManager::_fastForwardScreenController(const std::shared_ptr<TXScreenController> &controller,
                                                    QVDate date, int transition)
 {
     const TXDisplayID screen = controller->screenID();
-    TXEffectManager &library = TXEffectManager::sharedEffectManager();
-
-    // 1. The remembered record.
-    const QVPlistValue record = recordForScreen(defaults().dictionaryForKey(kScreenStateKey), screen);
-    QVOptionalDate lastChange;
-    std::shared_ptr<TXEffectGroup> rememberedGroup;
-    bool rememberedActive = false;
-    if (record.isDictionary()) {
-        const QVPlistDictionary &entries = record.toDictionary();
-        const QVPlistValue dateValue = entries.value(kDateKey);
-        const QVPlistValue identifier = entries.value(kGroupIdentifierKey);
-        const QVPlistValue active = entries.value(kActiveKey);
-        if (dateValue.isDate())
-            lastChange = dateValue.toDate();
-        if (dateValue.isDate() && identifier.isString() && active.isNumber()) {
-            rememberedGroup = library.groupWithIdentifier(identifier.toString());
-            rememberedActive = active.toBool();
-        }
-    }
-
-    // 2. The latest scheduled activation since then that concerns this display.
-    QVOptionalDate mergeDate;
-    std::shared_ptr<TXEffectGroup> mergeGroup;
-    bool mergeClear = false;
-    for (const auto &group : library.groups()) {
-        const std::vector<TXDisplayID> screens = group->affectedScreenIDs();
-        if (screens.empty() || listContains(screens, screen))
-            _mergeActivationOfGroup(group, false, &mergeDate, &mergeGroup, &mergeClear, date, lastChange);
-        else if (group->clearEffectOnOtherScreens())
-            _mergeActivationOfGroup(group, true, &mergeDate, &mergeGroup, &mergeClear, date, lastChange);
-    }
-
-    // 3-6. The outcome.
-    std::shared_ptr<TXEffectGroup> candidate = mergeGroup ? mergeGroup : (rememberedActive ? rememberedGroup : nullptr);
-    std::shared_ptr<TXEffectGroup> outcomeGroup;
-    bool outcomeActive = false;
-    QVOptionalDate outcomeDate;
-    QVOptionalDate deactivationDate;
-    if (candidate) {
-        const std::vector<TXDisplayID> screens = candidate->affectedScreenIDs();
-        if (screens.empty() || listContains(screens, screen)) {
-            std::shared_ptr<TXEffectGroup> deactivationGroup = candidate;
-            _mergeDeactivationOfGroup(candidate, &deactivationDate, &deactivationGroup, date, lastChange, mergeDate);
-        }
-    }
-    if (deactivationDate) {
-        outcomeGroup = candidate;
-        outcomeActive = false;
-        outcomeDate = deactivationDate;
-    } else if (mergeDate) {
-        outcomeGroup = mergeGroup;
-        outcomeActive = !mergeClear;
-        outcomeDate = mergeDate;
-    } else {
-        outcomeGroup = rememberedGroup;
-        outcomeActive = rememberedActive;
-        outcomeDate = lastChange;
-    }
-
-    // 7. Order it and remember it for this display alone.
-    if (!outcomeGroup || !outcomeDate)
+    const auto outcome = TXRememberedScreenState::fastForwardOutcomeForScreen(screen, date);
+    if (!outcome)
         return;
-    const double duration = TXTransitionDuration(*outcomeGroup, transition);
-    _setScreenControllerActive(outcomeActive, outcomeGroup, screen, duration, date + duration);
-    _rememberEffectGroup(*outcomeGroup, outcomeActive, *outcomeDate, QVPlistArray{static_cast<qint64>(screen)});
+    // The fade starts now, whatever the date of the change it catches up with.
+    const double duration = TXTransitionDuration(*outcome->group, transition);
+    _setScreenControllerActive(outcome->active, outcome->group, screen, duration, date + duration);
+    _rememberEffectGroup(*outcome->group, outcome->active, outcome->date, QVPlistArray{static_cast<qint64>(screen)});
 }

@@ -3,6 +3,7 @@
 #include "Displays/TXDisplayServer.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVPlistValue.h"
+#include "Screens/TXRememberedScreenState.h"
 
 #include <QString>
 
@@ -24,8 +25,8 @@ enum TXTransition : int {
 extern const QString TXScreenManagerEffectStateDidChange;
 
 // Decides which effect is on on which display: turns requests into per-display orders with their
-// fades, remembers every change under "ScreenState" so that it survives restarts, catches the
-// displays up with the schedules, and drives every fade from one refresh timer. Main thread only.
+// fades, remembers every change (TXRememberedScreenState) so that it survives restarts, catches
+// the displays up with the schedules, and drives every fade from one refresh timer. Main thread only.
 class TXScreenManager
 {
 public:
@@ -78,14 +79,16 @@ public:
     std::shared_ptr<TXScreenController> _screenControllerForScreenID(TXDisplayID screen);
     void _rebuildAndFastForwardScreenControllersToDate(QVDate date, int transition);
 
-    void _rememberEffectGroup(const TXEffectGroup &group, bool active, QVDate date, const QVPlistArray &screenIDs);
-    void _forgetSettingsForUnlistedScreenIDs(const QVPlistArray &screenIDs);
-    void _mergeActivationOfGroup(const std::shared_ptr<TXEffectGroup> &group, bool shouldClear,
-                                 QVOptionalDate *mergeDate, std::shared_ptr<TXEffectGroup> *mergeGroup,
-                                 bool *mergeClear, QVDate currentDate, QVOptionalDate lastChangeDate);
-    void _mergeDeactivationOfGroup(const std::shared_ptr<TXEffectGroup> &group, QVOptionalDate *mergeDate,
-                                   std::shared_ptr<TXEffectGroup> *mergeGroup, QVDate currentDate,
-                                   QVOptionalDate lastChangeDate, QVOptionalDate lastActivationDate);
+    // The records under "ScreenState" (TXRememberedScreenState).
+    void _rememberEffectGroup(const TXEffectGroup &group, bool active, QVDate date, const QVPlistArray &screenIDs)
+    {
+        TXRememberedScreenState::_rememberEffectGroup(group, active, date, screenIDs);
+    }
+    void _forgetSettingsForUnlistedScreenIDs(const QVPlistArray &screenIDs)
+    {
+        TXRememberedScreenState::_forgetSettingsForUnlistedScreenIDs(screenIDs);
+    }
+    // Orders the display what the catch-up decided and keeps that as its own record.
     void _fastForwardScreenController(const std::shared_ptr<TXScreenController> &controller, QVDate date,
                                       int transition);
 
