@@ -14,6 +14,8 @@ trap cleanup EXIT
 fail() { echo "x-server-loss: $*" >&2; cat "$home/app.log" >&2 2>/dev/null || true; exit 1; }
 
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
+# Only the build's data: the machine's desktop entries must not bring up a first-launch warning.
+export XDG_DATA_DIRS=$bin/../share
 export TZ=UTC QT_QPA_PLATFORM=xcb TENEBRIX_DISPLAY_SERVER=x11
 dbus-update-activation-environment HOME XDG_CACHE_HOME
 profiles="$XDG_CACHE_HOME/org.tenebrix.Tenebrix.Pro/Color Profiles"

@@ -15,6 +15,9 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    // Only the build's data, not the machine's: another program's desktop entry installed there
+    // (a night-light tool's, say) would change what the programs under test do.
+    qputenv("XDG_DATA_DIRS", TENEBRIX_BUILD_SHARE_DIR);
     QByteArray platform = qgetenv("TENEBRIX_TEST_QPA");
     if (platform.isEmpty()) {
         const QString config = home.path() + QStringLiteral("/screens.json");
