@@ -21,14 +21,6 @@
 
 namespace {
 
-struct ApplyOptions
-{
-    EffectOptions effect;
-    CtlDisplayOptions displays;
-    double fade = 0;
-    bool hold = false;
-};
-
 int g_signalPipe[2] = {-1, -1};
 
 extern "C" void onEndSignal(int)
@@ -63,7 +55,7 @@ void holdUntilInterrupted()
 // next run (ours or the application's) starts from the displays' base tables again. Nothing is
 // restored at the end: the effect is what the user asked to keep on screen. Held, it stays until the
 // command is interrupted, and then every display gets its own table back.
-int runApply(const ApplyOptions &options)
+int runApply(const CtlArguments::Apply &options)
 {
     ctlRefuseWhileApplicationRuns("apply");
     TXDisplayServer &server = ctlDisplayServer();
@@ -73,10 +65,10 @@ int runApply(const ApplyOptions &options)
                                  "(Wayland compositors restore them when the program that set them goes), so "
                                  "an effect cannot be left on screen: use apply --hold, which keeps it until "
                                  "interrupted, or Tenebrix Pro");
-    const std::vector<TXDisplayID> displays = options.displays.resolve(server);
+    const std::vector<TXDisplayID> displays = ctlResolveDisplays(options.displays, server);
 
     std::string error;
-    const std::shared_ptr<TXEffectGroup> group = options.effect.makeGroup(&error);
+    const std::shared_ptr<TXEffectGroup> group = ctlMakeEffectGroup(options.effect, &error);
     if (!group)
         throw std::runtime_error(error);
     // The displays come from the command line, never from a document's own list.
@@ -114,18 +106,9 @@ int runApply(const ApplyOptions &options)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<ApplyOptions>();
-    CLI::App *command = app.add_subcommand(
-        "apply", "Show an effect on displays and leave it there (Tenebrix Pro must not be running)");
-    command->add_flag("--hold", options->hold,
-                      "Keep the effect until interrupted, then give the displays back (on Wayland the only way)");
-    options->effect.addTo(command);
-    options->displays.addTo(command, "A display to change (repeatable; default: every online display)");
-    command->add_option("--fade", options->fade, "Fade over this many seconds (default 0)")
-        ->check(CtlFiniteNumber & CLI::Range(0.0, TXEffectGroup::MaxTransitionDuration));
-    run = [options] { return runApply(*options); };
-    return command;
-}}};
+static_assert(CtlArguments::MaxFadeSeconds == TXEffectGroup::MaxTransitionDuration);
+
+const CtlCommandRegistration registration{
+    {"apply", [](const CtlArguments &arguments) { return runApply(arguments.apply); }}};
 
 } // namespace

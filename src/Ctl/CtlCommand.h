@@ -1,24 +1,18 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "Ctl/CtlCommandLine.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// Exit statuses of tenebrixctl.
-enum CtlExit : int {
-    CtlExitOK = 0,
-    CtlExitFailure = 1,  // a file that cannot be read, a display that is not there, ...
-    CtlExitUsage = 2,
-};
-
-// Each command lives in its own file and registers itself with a static CtlCommandRegistration:
-// `setup` adds the subcommand and its options to the app, stores in `run` the function that runs
-// it, and returns the subcommand.
+// The commands the engine runs. Each lives in its own file and registers itself with a static
+// CtlCommandRegistration under its first word; it finds what the command line said in the
+// arguments, which the engine has parsed with CtlCommandLine as the front did.
 struct CtlCommand
 {
-    std::function<CLI::App *(CLI::App &app, std::function<int()> &run)> setup;
+    const char *name;
+    std::function<int(const CtlArguments &arguments)> run;
 };
 
 std::vector<CtlCommand> &ctlCommands();
@@ -27,14 +21,6 @@ struct CtlCommandRegistration
 {
     explicit CtlCommandRegistration(CtlCommand command) { ctlCommands().push_back(std::move(command)); }
 };
-
-// Messages for people go to stderr prefixed with the program's name.
-void ctlError(const std::string &message);
-// Writes a command's whole output to stdout; a failed write (a closed pipe, a full disk) is
-// reported and ends the command with CtlExitFailure, else CtlExitOK.
-int ctlWriteOutput(const std::string &output, const char *what);
-// What `version` and --version print.
-std::string ctlVersionLine();
 
 class TXDisplayServer;
 // The display server chosen with the global --display-server option (else the environment, else

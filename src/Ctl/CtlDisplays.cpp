@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-void CtlDisplayOptions::addTo(CLI::App *command, const char *help)
-{
-    command->add_option("--display", displays, help)->allow_extra_args(false)->type_name("ID");
-}
-
 std::optional<TXDisplayID> ctlParseDisplayID(const std::string &text)
 {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -30,10 +25,10 @@ std::optional<TXDisplayID> ctlParseDisplayID(const std::string &text)
     return static_cast<TXDisplayID>(value);
 }
 
-std::vector<TXDisplayID> CtlDisplayOptions::resolve(TXDisplayServer &server) const
+std::vector<TXDisplayID> ctlResolveDisplays(const CtlDisplayOptions &options, TXDisplayServer &server)
 {
     std::vector<TXDisplayID> wanted;
-    for (const std::string &text : displays) {
+    for (const std::string &text : options.displays) {
         const std::optional<TXDisplayID> display = ctlParseDisplayID(text);
         if (!display)
             throw std::runtime_error("'" + text + "' is not a display ID (see 'tenebrixctl displays')");

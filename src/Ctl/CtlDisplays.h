@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Ctl/CtlArguments.h"
 #include "Displays/TXDisplayServer.h"
-
-#include <CLI/CLI.hpp>
 
 #include <memory>
 #include <optional>
@@ -12,16 +11,10 @@
 // A display ID as people type it: decimal, or hex with 0x.
 std::optional<TXDisplayID> ctlParseDisplayID(const std::string &text);
 
-// The --display ID options of the commands that change displays (decimal, or hex with 0x).
-struct CtlDisplayOptions
-{
-    std::vector<std::string> displays;
-
-    void addTo(CLI::App *command, const char *help);
-    // The chosen displays, every online one when none is chosen. Throws std::runtime_error with a
-    // message for people when an ID is malformed or not online, or the server cannot list displays.
-    std::vector<TXDisplayID> resolve(TXDisplayServer &server) const;
-};
+// The displays chosen with --display, every online one when none is chosen. Throws
+// std::runtime_error with a message for people when an ID is malformed or not online, or the
+// server cannot list displays.
+std::vector<TXDisplayID> ctlResolveDisplays(const CtlDisplayOptions &options, TXDisplayServer &server);
 
 // Throws std::runtime_error when Tenebrix Pro runs: it owns the displays then, and a second writer
 // would only fight it.

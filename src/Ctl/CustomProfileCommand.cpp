@@ -41,35 +41,13 @@ int applyThroughService(const std::optional<QUrl> &url, const std::string &displ
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    CLI::App *command = app.add_subcommand(
-        "custom-profile", "Set or remove a display's custom colour profile through the profile applicator");
-    command->require_subcommand(1);
-
-    struct Options
-    {
-        std::string file;
-        std::string display;
-    };
-    auto options = std::make_shared<Options>();
-
-    CLI::App *set = command->add_subcommand(
-        "set", "Make a profile file from Tenebrix Pro's profiles folder the display's custom profile");
-    set->add_option("FILE", options->file, "ICC profile file")->required();
-    set->add_option("--display", options->display, "Display ID (decimal or 0x hexadecimal)")->required();
-
-    CLI::App *remove = command->add_subcommand(
-        "remove", "Remove the display's custom profile, giving it back its own (also after a crash)");
-    remove->add_option("--display", options->display, "Display ID (decimal or 0x hexadecimal)")->required();
-
-    run = [options, set] {
-        if (set->parsed()) {
-            const QString path = QFileInfo(QString::fromStdString(options->file)).absoluteFilePath();
-            return applyThroughService(QUrl::fromLocalFile(path), options->display);
-        }
-        return applyThroughService(std::nullopt, options->display);
-    };
-    return command;
+const CtlCommandRegistration registration{{"custom-profile", [](const CtlArguments &arguments) {
+    const CtlArguments::CustomProfile &options = arguments.customProfile;
+    if (arguments.command.at(1) == "set") {
+        const QString path = QFileInfo(QString::fromStdString(options.file)).absoluteFilePath();
+        return applyThroughService(QUrl::fromLocalFile(path), options.display);
+    }
+    return applyThroughService(std::nullopt, options.display);
 }}};
 
 } // namespace

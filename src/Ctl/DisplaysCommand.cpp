@@ -10,19 +10,14 @@
 
 namespace {
 
-struct Options
-{
-    std::string format = "text";
-};
-
-int listDisplays(const Options &options)
+int listDisplays(const std::string &format)
 {
     TXDisplayServer &server = ctlDisplayServer();
     ctlWarnAboutDisplayServer();
     std::vector<TXDisplayID> displays;
     if (!server.onlineDisplayList(&displays))
         throw std::runtime_error("the display server cannot list its displays");
-    if (options.format == "json") {
+    if (format == "json") {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (TXDisplayID id : displays) {
             list.push_back({{"id", id},
@@ -42,12 +37,7 @@ int listDisplays(const Options &options)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<Options>();
-    CLI::App *command = app.add_subcommand("displays", "List the online displays: ID, name, gamma size, UUID");
-    command->add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
-    run = [options] { return listDisplays(*options); };
-    return command;
-}}};
+const CtlCommandRegistration registration{
+    {"displays", [](const CtlArguments &arguments) { return listDisplays(arguments.format); }}};
 
 } // namespace

@@ -47,23 +47,10 @@ int importEffect(const std::string &path)
     return ctlWriteOutput(identifier.toStdString() + "\n", "the new effect's identifier");
 }
 
-const CtlCommandRegistration exportRegistration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto effect = std::make_shared<std::string>();
-    auto path = std::make_shared<std::string>();
-    CLI::App *command = app.add_subcommand("export", "Save an effect of the running application to an effect document");
-    command->add_option("NAME", *effect, "The effect's name or identifier")->required();
-    command->add_option("FILE", *path, "The document to write (.tenebrixeffect)")->required();
-    run = [effect, path] { return exportEffect(*effect, *path); };
-    return command;
-}}};
+const CtlCommandRegistration exportRegistration{
+    {"export", [](const CtlArguments &arguments) { return exportEffect(arguments.effect, arguments.file); }}};
 
-const CtlCommandRegistration importRegistration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto path = std::make_shared<std::string>();
-    CLI::App *command = app.add_subcommand(
-        "import", "Add the effect of an effect document to the running application and switch it on; prints its identifier");
-    command->add_option("FILE", *path, "The effect document (.tenebrixeffect)")->required();
-    run = [path] { return importEffect(*path); };
-    return command;
-}}};
+const CtlCommandRegistration importRegistration{
+    {"import", [](const CtlArguments &arguments) { return importEffect(arguments.file); }}};
 
 } // namespace

@@ -11,36 +11,6 @@ namespace {
 constexpr qint64 kMaxDocumentSize = 16 * 1024 * 1024;
 } // namespace
 
-const CLI::Validator CtlFiniteNumber(
-    [](std::string &text) -> std::string {
-        float value = 0;
-        try {
-            std::size_t used = 0;
-            value = std::stof(text, &used);
-            if (used != text.size())
-                return "'" + text + "' is not a number";
-        } catch (const std::out_of_range &) {
-            return "'" + text + "' is out of range";
-        } catch (const std::exception &) {
-            return "'" + text + "' is not a number";
-        }
-        if (!std::isfinite(value))
-            return "'" + text + "' is not a finite number";
-        return {};
-    },
-    "NUMBER", "finite number");
-
-void EffectOptions::addTo(CLI::App *command)
-{
-    command->add_option("--effect", effectFile, "Start from this effect document (XML or binary property list)");
-    command->add_flag("--invert", invert, "Invert colours");
-    command->add_flag("--overexposure", overexposure, "Overexpose");
-    command->add_option("--dim", dim, "Dim level, -0.8 (darkest) to 0 (off)")->check(CtlFiniteNumber);
-    command->add_option("--tint-hue", tintHue, "Tint hue in degrees (wrapped to -180...180)")->check(CtlFiniteNumber);
-    command->add_option("--tint-vividness", tintVividness, "Tint strength, 0 (off) to 1")->check(CtlFiniteNumber);
-    command->add_flag("--hdtv", hdtv, "Compress output into the video range (HDTV luminance)");
-}
-
 std::optional<QVPlistDictionary> EffectOptionsReadDocument(const QString &path, std::string *error)
 {
     const std::string shown = path.toStdString();
@@ -76,28 +46,28 @@ std::optional<QVPlistDictionary> EffectOptionsReadDocument(const QString &path, 
     return value->toDictionary();
 }
 
-std::shared_ptr<TXEffectGroup> EffectOptions::makeGroup(std::string *error) const
+std::shared_ptr<TXEffectGroup> ctlMakeEffectGroup(const EffectOptions &options, std::string *error)
 {
     std::shared_ptr<TXEffectGroup> group;
-    if (effectFile) {
-        const auto document = EffectOptionsReadDocument(QString::fromStdString(*effectFile), error);
+    if (options.effectFile) {
+        const auto document = EffectOptionsReadDocument(QString::fromStdString(*options.effectFile), error);
         if (!document)
             return nullptr;
         group = std::make_shared<TXEffectGroup>(*document, true);
     } else {
         group = std::make_shared<TXEffectGroup>();
     }
-    if (invert)
+    if (options.invert)
         group->invertEffect()->setSelected(true);
-    if (overexposure)
+    if (options.overexposure)
         group->overexposureEffect()->setSelected(true);
-    if (dim)
-        group->dimEffect()->setLevel(*dim);
-    if (tintHue)
-        group->colorFilterEffect()->setHue(*tintHue);
-    if (tintVividness)
-        group->colorFilterEffect()->setVividness(*tintVividness);
-    if (hdtv)
+    if (options.dim)
+        group->dimEffect()->setLevel(*options.dim);
+    if (options.tintHue)
+        group->colorFilterEffect()->setHue(*options.tintHue);
+    if (options.tintVividness)
+        group->colorFilterEffect()->setVividness(*options.tintVividness);
+    if (options.hdtv)
         group->hdtvLuminanceEffect()->setSelected(true);
     return group;
 }

@@ -1,38 +1,18 @@
 #pragma once
 
+#include "Ctl/CtlArguments.h"
 #include "Effects/QVGammaTable.h"
 #include "Effects/TXEffectGroup.h"
-
-#include <CLI/CLI.hpp>
 
 #include <memory>
 #include <optional>
 #include <string>
 
-// The effect options shared by the commands that compute a table:
-//   [--effect FILE] [--invert] [--overexposure] [--dim LEVEL] [--tint-hue DEGREES]
-//   [--tint-vividness V] [--hdtv]
-// The group starts from the effect document when one is given (imported, with a new identity);
-// each option then goes through the transforms' own setters, so limits and flags are the app's.
-struct EffectOptions
-{
-    std::optional<std::string> effectFile;
-    bool invert = false;
-    bool overexposure = false;
-    bool hdtv = false;
-    std::optional<float> dim;
-    std::optional<float> tintHue;
-    std::optional<float> tintVividness;
-
-    void addTo(CLI::App *command);
-
-    // The group, or nullptr with `error` set when the document cannot be used.
-    std::shared_ptr<TXEffectGroup> makeGroup(std::string *error) const;
-};
-
-// Refuses what does not read as a finite number ("nan", "inf", "1e999", "2x"); range checks
-// alone let NaN through.
-extern const CLI::Validator CtlFiniteNumber;
+// The group that the effect options describe, or nullptr with `error` set when the document
+// cannot be used. The group starts from the effect document when one is given (imported, with a
+// new identity); each option then goes through the transforms' own setters, so limits and flags
+// are the app's.
+std::shared_ptr<TXEffectGroup> ctlMakeEffectGroup(const EffectOptions &options, std::string *error);
 
 // Reads an effect document (XML or binary property list with a dictionary root).
 std::optional<QVPlistDictionary> EffectOptionsReadDocument(const QString &path, std::string *error);

@@ -7,17 +7,10 @@
 
 namespace {
 
-struct GammaOptions
-{
-    std::string display;
-    std::string format = "text";
-};
-
-int runGamma(const GammaOptions &options)
+int runGamma(const CtlArguments::Gamma &options)
 {
     TXDisplayServer &server = ctlDisplayServer();
-    const CtlDisplayOptions chosen{{options.display}};
-    const TXDisplayID display = chosen.resolve(server).front();
+    const TXDisplayID display = ctlResolveDisplays(CtlDisplayOptions{{options.display}}, server).front();
     QVGammaTable table;
     const int result = server.getDisplayTransferByTable(display, &table);
     if (result != 0 || table.sampleCount == 0)
@@ -44,16 +37,7 @@ int runGamma(const GammaOptions &options)
     return ctlWriteOutput(output, "the table");
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<GammaOptions>();
-    CLI::App *command = app.add_subcommand("gamma", "Print the gamma table a display shows now");
-    command->add_option("--display", options->display, "The display (see 'tenebrixctl displays')")
-        ->required()
-        ->type_name("ID");
-    command->add_option("--format", options->format, "Output format: text or json")
-        ->check(CLI::IsMember({"text", "json"}));
-    run = [options] { return runGamma(*options); };
-    return command;
-}}};
+const CtlCommandRegistration registration{
+    {"gamma", [](const CtlArguments &arguments) { return runGamma(arguments.gamma); }}};
 
 } // namespace

@@ -15,13 +15,6 @@
 
 namespace {
 
-struct SetOptions
-{
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    std::optional<std::string> place;
-};
-
 nlohmann::ordered_json placeJSON(const TXPlace &place)
 {
     return {{"name", place.name.toStdString()},
@@ -57,7 +50,7 @@ int runSearch(const std::string &query, size_t limit)
     return ctlWriteOutput(list.dump(2) + "\n", "the places");
 }
 
-int runSet(const SetOptions &options)
+int runSet(const CtlArguments::Location &options)
 {
     double latitude = 0.0;
     double longitude = 0.0;
@@ -114,31 +107,13 @@ int runSet(const SetOptions &options)
     return ctlWriteOutput(result.dump(2) + "\n", "the location");
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    CLI::App *command = app.add_subcommand("location", "Show, find or set where sunrise and sunset are computed for");
-    command->require_subcommand(1);
-    auto which = std::make_shared<std::function<int()>>();
-
-    CLI::App *show = command->add_subcommand("show", "Print the position the sun schedules use, as JSON");
-    show->callback([which] { *which = runShow; });
-
-    auto query = std::make_shared<std::string>();
-    auto limit = std::make_shared<size_t>(10);
-    CLI::App *search = command->add_subcommand("search", "Find places by name in the built-in list, as JSON");
-    search->add_option("QUERY", *query, "A place name, e.g. 'Zurich' or 'Springfield, Illinois'")->required();
-    search->add_option("--limit", *limit, "Most results to print")->check(CLI::Range(1, 1000));
-    search->callback([which, query, limit] { *which = [query, limit] { return runSearch(*query, *limit); }; });
-
-    auto options = std::make_shared<SetOptions>();
-    CLI::App *set = command->add_subcommand(
-        "set", "Store the position for sunrise and sunset (through Tenebrix Pro when it runs)");
-    set->add_option("LATITUDE", options->latitude, "Degrees north (south negative)");
-    set->add_option("LONGITUDE", options->longitude, "Degrees east (west negative)");
-    set->add_option("--place", options->place, "Take the first place the search finds for this name");
-    set->callback([which, options] { *which = [options] { return runSet(*options); }; });
-
-    run = [which] { return *which ? (*which)() : static_cast<int>(CtlExitUsage); };
-    return command;
+const CtlCommandRegistration registration{{"location", [](const CtlArguments &arguments) {
+    const std::string &which = arguments.command.at(1);
+    if (which == "show")
+        return runShow();
+    if (which == "search")
+        return runSearch(arguments.location.query, arguments.location.limit);
+    return runSet(arguments.location);
 }}};
 
 } // namespace

@@ -77,16 +77,9 @@ int showProfile(const std::string &file, const std::string &format)
     return CtlExitOK;
 }
 
-struct ExportOptions
-{
-    EffectOptions effect;
-    std::string display;
-    std::string output;
-};
-
 // The profile the screen controller writes for the display once the effect is shown: the
 // display's profile with our name, its base table and location, and the effect's table in "vcgt".
-int exportProfile(const ExportOptions &options)
+int exportProfile(const CtlArguments::Profile &options)
 {
     const std::optional<TXDisplayID> chosen = ctlParseDisplayID(options.display);
     if (!chosen) {
@@ -95,7 +88,7 @@ int exportProfile(const ExportOptions &options)
     }
     const TXDisplayID display = *chosen;
     std::string error;
-    const std::shared_ptr<TXEffectGroup> group = options.effect.makeGroup(&error);
+    const std::shared_ptr<TXEffectGroup> group = ctlMakeEffectGroup(options.effect, &error);
     if (!group) {
         ctlError(error);
         return CtlExitFailure;
@@ -138,39 +131,10 @@ int exportProfile(const ExportOptions &options)
     return CtlExitOK;
 }
 
-struct ProfileOptions
-{
-    std::string showFile;
-    std::string format = "text";
-    ExportOptions exporting;
-};
-
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    static ProfileOptions options;
-    CLI::App *profile = app.add_subcommand("profile", "Read and write the ICC display profiles that carry an effect");
-    profile->require_subcommand(1);
-
-    CLI::App *show = profile->add_subcommand("show", "Show the name, base table, base profile and vcgt of a profile");
-    show->add_option("FILE", options.showFile, "ICC profile file")->required();
-    show->add_option("--format", options.format, "Output format")
-        ->check(CLI::IsMember({"text", "json"}))
-        ->capture_default_str();
-
-    CLI::App *exporting = profile->add_subcommand(
-        "export", "Write the profile Tenebrix Pro would give a display showing the effect");
-    options.exporting.effect.addTo(exporting);
-    exporting->add_option("--display", options.exporting.display, "Display ID (decimal or 0x hexadecimal)")
-        ->required();
-    exporting->add_option("--output", options.exporting.output, "ICC profile file to write")->required();
-
-    run = [show, exporting] {
-        if (show->parsed())
-            return showProfile(options.showFile, options.format);
-        if (exporting->parsed())
-            return exportProfile(options.exporting);
-        return static_cast<int>(CtlExitUsage);
-    };
-    return profile;
+const CtlCommandRegistration registration{{"profile", [](const CtlArguments &arguments) {
+    if (arguments.command.at(1) == "show")
+        return showProfile(arguments.profile.showFile, arguments.profile.format);
+    return exportProfile(arguments.profile);
 }}};
 
 } // namespace

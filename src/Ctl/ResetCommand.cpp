@@ -18,7 +18,7 @@ int runReset(const CtlDisplayOptions &options)
 {
     ctlRefuseWhileApplicationRuns("reset");
     TXDisplayServer &server = ctlDisplayServer();
-    const std::vector<TXDisplayID> displays = options.resolve(server);
+    const std::vector<TXDisplayID> displays = ctlResolveDisplays(options, server);
 
     // Tables first: they need nothing but the display server.
     std::vector<std::pair<TXDisplayID, std::optional<QUrl>>> ownProfiles;
@@ -63,13 +63,7 @@ int runReset(const CtlDisplayOptions &options)
     return status;
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<CtlDisplayOptions>();
-    CLI::App *command = app.add_subcommand(
-        "reset", "Give displays back their own tables and profiles (Tenebrix Pro must not be running)");
-    options->addTo(command, "A display to reset (repeatable; default: every online display)");
-    run = [options] { return runReset(*options); };
-    return command;
-}}};
+const CtlCommandRegistration registration{
+    {"reset", [](const CtlArguments &arguments) { return runReset(arguments.reset); }}};
 
 } // namespace

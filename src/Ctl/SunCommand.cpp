@@ -15,14 +15,6 @@
 
 namespace {
 
-struct SunOptions
-{
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    std::optional<std::string> at;
-    std::string format = "text";
-};
-
 std::string localText(QVDate date)
 {
     const QDateTime local = QVQDateTimeFromDate(date).toTimeZone(QVCalendar::timeZone());
@@ -43,7 +35,7 @@ nlohmann::ordered_json dateJSON(const QVOptionalDate &date)
     return QVISO8601StringFromDate(*date).toStdString();
 }
 
-int runSun(const SunOptions &options)
+int runSun(const CtlArguments::Sun &options)
 {
     if (options.latitude.has_value() != options.longitude.has_value()) {
         ctlError("--latitude and --longitude must be given together");
@@ -112,18 +104,7 @@ int runSun(const SunOptions &options)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<SunOptions>();
-    CLI::App *command = app.add_subcommand(
-        "sun", "Show the sunrises and sunsets around a moment, as the sun schedules see them");
-    command->add_option("--latitude", options->latitude, "Degrees north (south negative), for this run only");
-    command->add_option("--longitude", options->longitude, "Degrees east (west negative), for this run only");
-    command->add_option("--at", options->at,
-                        "ISO 8601 moment with Z or an offset (default: now), e.g. 2024-06-21T00:00:00Z");
-    command->add_option("--format", options->format, "Output format: text or json")
-        ->check(CLI::IsMember({"text", "json"}));
-    run = [options] { return runSun(*options); };
-    return command;
-}}};
+const CtlCommandRegistration registration{
+    {"sun", [](const CtlArguments &arguments) { return runSun(arguments.sun); }}};
 
 } // namespace

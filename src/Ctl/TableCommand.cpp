@@ -5,13 +5,6 @@
 
 namespace {
 
-struct TableOptions
-{
-    EffectOptions effect;
-    bool raw = false;
-    std::string format = "text";
-};
-
 std::string transformsText(const TXEffectGroup &group)
 {
     std::string text;
@@ -36,7 +29,7 @@ std::string transformsText(const TXEffectGroup &group)
     return text.empty() ? "none (identity)" : text;
 }
 
-std::string tableText(const TXEffectGroup &group, const QVGammaTable &table, const TableOptions &options)
+std::string tableText(const TXEffectGroup &group, const QVGammaTable &table, const CtlArguments::Table &options)
 {
     const bool raw = options.raw;
     std::string text = "Effect:     "
@@ -59,10 +52,10 @@ std::string tableText(const TXEffectGroup &group, const QVGammaTable &table, con
     return text;
 }
 
-int runTable(const TableOptions &options)
+int runTable(const CtlArguments::Table &options)
 {
     std::string error;
-    const std::shared_ptr<TXEffectGroup> group = options.effect.makeGroup(&error);
+    const std::shared_ptr<TXEffectGroup> group = ctlMakeEffectGroup(options.effect, &error);
     if (!group) {
         ctlError(error);
         return CtlExitFailure;
@@ -78,16 +71,7 @@ int runTable(const TableOptions &options)
     return ctlWriteOutput(output, "the table");
 }
 
-const CtlCommandRegistration registration{CtlCommand{[](CLI::App &app, std::function<int()> &run) {
-    auto options = std::make_shared<TableOptions>();
-    CLI::App *command = app.add_subcommand(
-        "table", "Print the gamma table an effect gives a display (256 entries, from the identity table)");
-    options->effect.addTo(command);
-    command->add_flag("--raw", options->raw, "Print the transforms' output before the display's clamp to 0...1");
-    command->add_option("--format", options->format, "Output format: text or json")
-        ->check(CLI::IsMember({"text", "json"}));
-    run = [options] { return runTable(*options); };
-    return command;
-}}};
+const CtlCommandRegistration registration{
+    {"table", [](const CtlArguments &arguments) { return runTable(arguments.table); }}};
 
 } // namespace

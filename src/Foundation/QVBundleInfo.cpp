@@ -1,5 +1,11 @@
 #include "Foundation/QVBundleInfo.h"
 
+#include <QCoreApplication>
+
+namespace {
+QString g_programFolder;
+}
+
 // TENEBRIX_BUILD_NUMBER, TENEBRIX_COPYRIGHT and TENEBRIX_FEED_URL come from the build for this
 // file alone, so that changing them rebuilds nothing else.
 const QVPlistDictionary &QVBundleInfo::mainBundle()
@@ -17,4 +23,14 @@ const QVPlistDictionary &QVBundleInfo::mainBundle()
 QString QVBundleInfo::string(const QString &key)
 {
     return mainBundle().value(key).toString();
+}
+
+QString QVBundleInfo::programFolder()
+{
+    return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+}
+
+void QVBundleInfo::setProgramFolder(const QString &folder)
+{
+    g_programFolder = folder;
 }

@@ -17,4 +17,10 @@ inline const QString FeedURLKey = QStringLiteral("SUFeedURL");
 const QVPlistDictionary &mainBundle();
 // The entry as a string; empty when missing.
 QString string(const QString &key);
+
+// The folder of the bundle's public programs (tenebrix-pro, tenebrixctl, tenebrix-launcher), where
+// programs of ours are looked up and data beside them: the running program's own folder, unless
+// a private program elsewhere (tenebrixctl's engine) has said where they are.
+QString programFolder();
+void setProgramFolder(const QString &folder);
 } // namespace QVBundleInfo

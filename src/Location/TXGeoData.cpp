@@ -1,5 +1,7 @@
 #include "Location/TXGeoData.h"
 
+#include "Foundation/QVBundleInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +14,7 @@ QString TXGeoDataPath(const QString &fileName)
     if (!override.isEmpty())
         return QDir(override).filePath(fileName);
     if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tenebrix-pro/geodata/") + fileName;
+        candidates << QVBundleInfo::programFolder() + QStringLiteral("/../share/tenebrix-pro/geodata/") + fileName;
     const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                   QStringLiteral("tenebrix-pro/geodata/") + fileName);
     if (!system.isEmpty())

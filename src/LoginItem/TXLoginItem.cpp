@@ -1,5 +1,7 @@
 #include "LoginItem/TXLoginItem.h"
 
+#include "Foundation/QVBundleInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -144,7 +146,7 @@ QString TXLoginItemLauncherPath()
 {
     if (!g_launcherPathForTesting.isEmpty())
         return g_launcherPathForTesting;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tenebrix-launcher");
+    return QVBundleInfo::programFolder() + QStringLiteral("/tenebrix-launcher");
 }
 
 void TXLoginItemSetLauncherPathForTesting(const QString &path)

@@ -166,14 +166,20 @@ QStringList TXApplicatorPolicy::allowedProgramNames()
 TXApplicatorPolicy TXApplicatorPolicy::forThisProcess()
 {
     const QString self = programOfProcess(AT_FDCWD, "/proc/self/exe");
-    return TXApplicatorPolicy(::getuid(), self.isEmpty() ? QString() : QFileInfo(self).absolutePath(),
-                              allowedProgramNames(), QVColorProfilesFolderPath());
+    const QString folder = self.isEmpty() ? QString() : QFileInfo(self).absolutePath();
+    QStringList privatePrograms;
+    if (!folder.isEmpty()) {
+        const QString engine = QStringLiteral("/tenebrixctl-engine");
+        privatePrograms << QDir::cleanPath(folder + QStringLiteral("/" TENEBRIX_ENGINE_FROM_BIN) + engine)
+                        << folder + engine;
+    }
+    return TXApplicatorPolicy(::getuid(), folder, allowedProgramNames(), QVColorProfilesFolderPath(), privatePrograms);
 }
 
 TXApplicatorPolicy::TXApplicatorPolicy(uid_t uid, QString programFolder, QStringList programNames,
-                                       QString profilesFolder)
+                                       QString profilesFolder, QStringList privatePrograms)
     : m_uid(uid), m_programFolder(std::move(programFolder)), m_programNames(std::move(programNames)),
-      m_profilesFolder(std::move(profilesFolder))
+      m_privatePrograms(std::move(privatePrograms)), m_profilesFolder(std::move(profilesFolder))
 {
 }
 
@@ -197,8 +203,9 @@ bool TXApplicatorPolicy::allowsCaller(uid_t uid, pid_t pid, QString *reason, TXC
         return false;
     }
     const QFileInfo info(program);
-    if (m_programFolder.isEmpty() || info.absolutePath() != m_programFolder
-        || !m_programNames.contains(info.fileName())) {
+    const bool inProgramFolder = !m_programFolder.isEmpty() && info.absolutePath() == m_programFolder
+        && m_programNames.contains(info.fileName());
+    if (!inProgramFolder && !m_privatePrograms.contains(program)) {
         *reason = QStringLiteral("caller %1 (process %2) is not a Tenebrix Pro program in %3")
                       .arg(program)
                       .arg(pid)

@@ -40,10 +40,13 @@ public:
     // The programs that may call: the application and the command-line tool.
     static QStringList allowedProgramNames();
     // The policy of the running service: its user, its own program folder, its own profiles
-    // folder (for requests that do not come over the bus).
+    // folder (for requests that do not come over the bus); beside the programs there, the
+    // command-line tool's engine in the package's private folder (beside them in the build).
     static TXApplicatorPolicy forThisProcess();
 
-    TXApplicatorPolicy(uid_t uid, QString programFolder, QStringList programNames, QString profilesFolder);
+    // privatePrograms: the full paths of programs of ours outside programFolder that may call too.
+    TXApplicatorPolicy(uid_t uid, QString programFolder, QStringList programNames, QString profilesFolder,
+                       QStringList privatePrograms = {});
 
     // Whether the bus peer with this user and process may call. *reason tells why not. With
     // environment, the caller's environment is read from the same process that was checked.
@@ -68,5 +71,6 @@ private:
     uid_t m_uid;
     QString m_programFolder;
     QStringList m_programNames;
+    QStringList m_privatePrograms;
     QString m_profilesFolder;
 };

@@ -1,5 +1,7 @@
 #include "Updates/QVUpdateChecker.h"
 
+#include "Foundation/QVBundleInfo.h"
+
 #include "Updates/QVFeedAddress.h"
 
 #include <QCoreApplication>
@@ -51,7 +53,7 @@ QString QVUpdateChecker::defaultFetchProgram()
     const QString buildDir = QStringLiteral(TENEBRIX_BUILD_DIR);
     bool insideBuild = true;
     if (QCoreApplication::instance()) {
-        const QString dir = QCoreApplication::applicationDirPath();
+        const QString dir = QVBundleInfo::programFolder();
         candidates << dir + QStringLiteral("/" TENEBRIX_LIBEXEC_FROM_BIN "/") + name << dir + QLatin1Char('/') + name;
         insideBuild = dir == buildDir || dir.startsWith(buildDir + QLatin1Char('/'));
     }

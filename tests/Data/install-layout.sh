@@ -13,6 +13,7 @@ expected=(
   bin/tenebrixctl
   bin/tenebrix-profile-applicator
   bin/tenebrix-launcher
+  libexec/tenebrix-pro/tenebrixctl-engine
   share/man/man1/tenebrix-pro.1.gz
   share/man/man1/tenebrixctl.1.gz
   share/man/man1/tenebrix-launcher.1.gz
