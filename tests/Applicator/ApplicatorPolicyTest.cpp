@@ -309,6 +309,24 @@ TEST(ApplicatorPolicy, AcceptsOnlyTheNamedProgramsOfTheSameUserAndFolder)
     }
 }
 
+// A private program of ours (tenebrixctl's engine) calls from outside the program folder: by its
+// full path only, and still only for the same user.
+TEST(ApplicatorPolicy, AcceptsAPrivateProgramByItsFullPath)
+{
+    const QString self = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()).absoluteFilePath();
+    const pid_t me = ::getpid();
+    QString reason;
+    const TXApplicatorPolicy policy(::getuid(), QStringLiteral("/usr/bin"), TXApplicatorPolicy::allowedProgramNames(), {},
+                                    {self});
+    EXPECT_TRUE(policy.allowsCaller(::getuid(), me, &reason)) << reason.toStdString();
+    EXPECT_FALSE(policy.allowsCaller(::getuid() + 1, me, &reason));
+
+    const TXApplicatorPolicy elsewhere(::getuid(), QStringLiteral("/usr/bin"), TXApplicatorPolicy::allowedProgramNames(),
+                                       {}, {QStringLiteral("/usr/libexec/tenebrix-pro/") + QFileInfo(self).fileName()});
+    EXPECT_FALSE(elsewhere.allowsCaller(::getuid(), me, &reason));
+    EXPECT_TRUE(reason.contains(QLatin1String("is not a Tenebrix Pro program"))) << reason.toStdString();
+}
+
 // Records what the applicator asks of the display server.
 class RecordingDisplayServer : public StubDisplayServer
 {
