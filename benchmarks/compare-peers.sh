@@ -5,7 +5,10 @@
 # then tenebrixctl's commands to the running application beside a plain bus client (dbus-send),
 # a held key's adjustments, and the rest on a desktop whose accessibility bus runs beside
 # redshift-gtk. Runs alternate between the programs; every figure is a median. It installs
-# nothing: a peer that is missing gets no column (scripts/install-deps --benchmarks adds them).
+# nothing: a peer that is missing gets no column (scripts/install-deps --benchmarks adds redshift
+# and gammastep). redshift-gtk is measured where it is on PATH; installed as a package, its desktop
+# entry makes tenebrix-pro warn about it at its first start, which the end-to-end tests do not
+# expect, so it may be unpacked elsewhere (dpkg -x) and found through PATH and PYTHONPATH.
 #
 #   benchmarks/compare-peers.sh
 #
@@ -119,13 +122,14 @@ done
 # it: sets running_pid and launch_ms.
 start_resident() {
   bench_make_home
-  # Default settings but for the effect, and the daily update check done: at rest, nothing is due.
+  # Default settings but for the effect, the daily update check done and the warning about
+  # redshift-gtk given (it waits for an answer): at rest, nothing is due.
   [ "$1" != ours ] ||
     bench_write_settings 6F1C2A10-0000-4000-8000-0000000C0DE5 \
       '<key>Dim</key><true/> <key>DimLevel</key><real>-0.3</real>
     <key>ColorFilter</key><true/> <key>ColorFilterHue</key><real>30</real>
     <key>ColorFilterVividness</key><real>0.5</real>' \
-      "<key>SULastCheckTime</key><date>$(date -u +%Y-%m-%dT%H:%M:%SZ)</date>"
+      "<key>SULastCheckTime</key><date>$(date -u +%Y-%m-%dT%H:%M:%SZ)</date> <key>QVFluxWarned</key><true/>"
   reset_displays
   daemon "$1"
   read -r running_pid launch_ms < <("$probe" launch "$scratch/$1.log" "${daemon_argv[@]}") ||
