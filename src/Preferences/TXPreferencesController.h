@@ -1,51 +1,44 @@
 #pragma once
 
-#include "Foundation/QVClock.h"
 #include "Foundation/QVPlistValue.h"
 #include "Preferences/QVWebStoreUpdateManager.h"
+#include "Preferences/TXPreferencesWindow.h"
 
-#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QFileDialog;
 class QMenu;
 class QMessageBox;
 class TXEffectCellView;
+class TXEffectDocumentController;
+class TXEffectEditorController;
 class TXEffectGroup;
+class TXEffectListController;
 class TXEffectListMenuManager;
+class TXGlobalOptionsController;
 class TXHotKeyPreferencesController;
 class TXLocationService;
 class TXLocationSheetController;
-class TXPreferencesController;
-class TXScreenOptionMenuManager;
+class TXSunLocationController;
 namespace Ui {
 class TenebrixPreferencePanel;
 }
 
-// The preferences window: asks its controller before it closes.
-class TXPreferencesWindow : public QMainWindow
-{
-    Q_OBJECT
-public:
-    explicit TXPreferencesWindow(TXPreferencesController *controller);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    TXPreferencesController *_controller;
-};
-
 // Runs the preferences window: the effect list, the editing area of the chosen effect and the
 // global options. Every control writes straight into the edited effect or the settings, and the
 // window follows the notifications those changes cause; there is no apply step. Main thread only.
+//
+// This controller loads the window, wires its parts to each other and to the notifications,
+// builds the menu bar and decides whether the window may close. Its parts do the rest: the effect
+// list (TXEffectListController), the editor of the chosen effect (TXEffectEditorController, with
+// TXEffectScheduleController), the global options (TXGlobalOptionsController), effect documents
+// (TXEffectDocumentController) and the location for the sun schedules (TXSunLocationController).
+// The operations below are the window's as the application and the menus see them.
 class TXPreferencesController : public QObject
 {
     Q_OBJECT
@@ -67,6 +60,12 @@ public:
     bool windowShouldClose();
     Ui::TenebrixPreferencePanel *ui() const { return _ui.get(); }
 
+    // The window's parts: the list, the editor and the options exist once the window is loaded.
+    TXEffectListController *effectList() const { return _effectList.get(); }
+    TXEffectEditorController *effectEditor() const { return _effectEditor.get(); }
+    TXGlobalOptionsController *globalOptions() const { return _globalOptions.get(); }
+    TXEffectDocumentController *effectDocuments() const { return _documents.get(); }
+
     // Global options.
     void changeEffectIsActive();
     void changeActivateAtLaunch();
@@ -79,7 +78,7 @@ public:
     void setupHotKeys();
     TXHotKeyPreferencesController *hotKeyPreferences() const;
     void setupAutomaticUpdates();
-    TXUpdatePreferencesController *updatePreferences() const { return _updateSheet; }
+    TXUpdatePreferencesController *updatePreferences() const;
 
     // The edited effect.
     void changeInvert();
@@ -128,6 +127,8 @@ public:
     QMessageBox *alert() const;
 
     bool noEffectComfirmed() const { return _noEffectComfirmed; }
+    // A transform switched by hand asks again before the window closes with none anywhere.
+    void setNoEffectComfirmed(bool confirmed) { _noEffectComfirmed = confirmed; }
     std::shared_ptr<TXEffectGroup> editedGroup() const { return _editedGroup; }
 
     // Refreshing.
@@ -137,13 +138,20 @@ public:
     void prepareTimerControlForActivation(bool activation);
     bool validateMenuItem(QAction *item);
 
+    // For the parts: an effect just added to the library becomes the edited one (its row is
+    // chosen where the window is loaded); an effect switched on by hand also switches effects on.
+    void showAddedEffect(const std::shared_ptr<TXEffectGroup> &group);
+    void switchEffectGroupOn(const std::shared_ptr<TXEffectGroup> &group);
+    // A warning on the window, window-modal (application-modal before it was loaded).
+    void showAlert(const QString &message, const QString &informative);
+
     // Where the sun schedules are computed for: asked of the location service once, unasked,
     // when an effect follows the sun and the position is only guessed; the picker on request.
     void requestLocationIfNeeded();
     void requestLocalizationServices();
     void chooseLocation();
-    TXLocationService *locationService() const { return _locationManager.get(); }
-    TXLocationSheetController *locationSheet() const { return _locationSheet.get(); }
+    TXLocationService *locationService() const;
+    TXLocationSheetController *locationSheet() const;
 
     // The window's menu bar: what the application's main menu holds.
     QAction *activateItem() const { return _activateItem; }
@@ -153,41 +161,23 @@ public:
 private:
     void windowDidLoad();
     void _buildMenus();
-    void _insertRow(int row, const std::shared_ptr<TXEffectGroup> &group);
-    void _selectRow(int row);
-    void tableViewSelectionDidChange();
-    void _setTransformSelected(int which, bool selected);
-    void _durationTextEdited(bool manual, const QString &text);
-    void _showAlert(const QString &message, const QString &informative);
-    void _fillContextMenu(QMenu *menu);
-    std::shared_ptr<TXEffectGroup> _importDictionary(const QVPlistDictionary &dictionary);
+    // The parts that need the window, which these load first.
+    TXEffectListController &_list();
+    TXEffectEditorController &_editor();
+    TXGlobalOptionsController &_options();
 
     Shell _shell;
     std::unique_ptr<Ui::TenebrixPreferencePanel> _ui;
     QPointer<TXPreferencesWindow> _window;
-    std::unique_ptr<TXScreenOptionMenuManager> _screensMenuManager;
+    std::unique_ptr<TXEffectListController> _effectList;
+    std::unique_ptr<TXEffectEditorController> _effectEditor;
+    std::unique_ptr<TXGlobalOptionsController> _globalOptions;
+    std::unique_ptr<TXEffectDocumentController> _documents;
+    std::unique_ptr<TXSunLocationController> _location;
     std::unique_ptr<TXEffectListMenuManager> _mainMenuEffectList;
     std::shared_ptr<TXEffectGroup> _editedGroup;
     bool _noEffectComfirmed = true;
-    std::optional<bool> _statusImageActive;
-    qint64 _statusImagePalette = 0;
-    bool _selecting = false;
-    int _clickedRow = -1;
-    QVClock::TimerId _colorProfileTimer = 0;
-    QPointer<TXHotKeyPreferencesController> _hotKeySheet;
-    QPointer<TXUpdatePreferencesController> _updateSheet;
-    QPointer<QFileDialog> _panel;
     QPointer<QMessageBox> _alert;
-    std::shared_ptr<TXEffectGroup> _groupToSave;
-    class LocationDelegate;
-    std::unique_ptr<LocationDelegate> _locationDelegate;
-    std::unique_ptr<TXLocationService> _locationManager;
-    struct DeleteLater
-    {
-        void operator()(QObject *object) const;
-    };
-    std::unique_ptr<TXLocationSheetController, DeleteLater> _locationSheet;
-    bool _didRequestLocationImplicityOnce = false;
 
     QAction *_activateItem = nullptr;
     QAction *_effectListSeparator = nullptr;

@@ -1,0 +1,264 @@
+#include "Preferences/TXEffectListController.h"
+
+#include "ui_TenebrixPreferencePanel.h"
+
+#include "Effects/TXEffectGroup.h"
+#include "Effects/TXEffectManager.h"
+#include "Foundation/QVClock.h"
+#include "Foundation/QVLocalization.h"
+#include "Foundation/QVUserDefaults.h"
+#include "Preferences/TXEffectCellView.h"
+#include "Preferences/TXPreferencesController.h"
+#include "Screens/TXScreenManager.h"
+
+#include <QMenu>
+#include <QShortcut>
+
+namespace {
+
+TXEffectManager &library()
+{
+    return TXEffectManager::sharedEffectManager();
+}
+
+TXScreenManager &screenManager()
+{
+    return TXScreenManager::sharedScreenManager();
+}
+
+} // namespace
+
+TXEffectListController::TXEffectListController(TXPreferencesController &owner, Ui::TenebrixPreferencePanel &ui)
+    : _owner(owner)
+    , _ui(ui)
+{
+    QListWidget *list = _ui.effectsTableView;
+    for (size_t i = 0; i < library().groups().size(); ++i)
+        _insertRow(static_cast<int>(i), library().groups()[i]);
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { tableViewSelectionDidChange(); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { renameEffect(); });
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &position) {
+        const int row = list->indexAt(position).row();
+        if (row < 0)
+            return;
+        QMenu *menu = contextMenuForRow(row);
+        menu->exec(list->viewport()->mapToGlobal(position));
+        menu->deleteLater();
+        _clickedRow = -1;
+    });
+    // Delete removes the chosen effect, under the same rule as the button.
+    auto *remove = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (_ui.removeEffectButton->isEnabled())
+            removeEffect();
+    });
+    auto *removeBackspace = new QShortcut(QKeySequence(Qt::Key_Backspace), list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(removeBackspace, &QShortcut::activated, remove, &QShortcut::activated);
+    auto *rename = new QShortcut(QKeySequence(Qt::Key_F2), list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(rename, &QShortcut::activated, this, [this] {
+        if (_ui.renameEffectButton->isEnabled())
+            renameEffect();
+    });
+
+    connect(_ui.addEffectButton, &QToolButton::clicked, this, [this] { addEffect(); });
+    connect(_ui.removeEffectButton, &QToolButton::clicked, this, [this] { removeEffect(); });
+    connect(_ui.duplicateEffectButton, &QToolButton::clicked, this, [this] { duplicateEffect(); });
+    connect(_ui.renameEffectButton, &QToolButton::clicked, this, [this] { renameEffect(); });
+}
+
+void TXEffectListController::chooseInitialEffect()
+{
+    int selected = -1;
+    if (QVUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("EffectActive"))) {
+        const auto &groups = library().groups();
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (screenManager().combinedStateForEffectGroup(*groups[i]) != 0) {
+                selected = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    _selectRow(selected);
+    _owner.updateForEffectGroup(selected >= 0 ? library().groups()[static_cast<size_t>(selected)] : nullptr);
+}
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+void TXEffectListController::_insertRow(int row, const std::shared_ptr<TXEffectGroup> &group)
+{
+    QListWidget *list = _ui.effectsTableView;
+    auto *item = new QListWidgetItem;
+    list->insertItem(row, item);
+    auto *view = new TXEffectCellView;
+    view->setEffectGroup(group);
+    item->setSizeHint(view->sizeHint());
+    list->setItemWidget(item, view);
+}
+
+int TXEffectListController::rowCount() const
+{
+    return _ui.effectsTableView->count();
+}
+
+TXEffectCellView *TXEffectListController::rowView(int row) const
+{
+    if (row < 0 || row >= _ui.effectsTableView->count())
+        return nullptr;
+    return qobject_cast<TXEffectCellView *>(_ui.effectsTableView->itemWidget(_ui.effectsTableView->item(row)));
+}
+
+void TXEffectListController::_selectRow(int row)
+{
+    QListWidget *list = _ui.effectsTableView;
+    _selecting = true;
+    list->clearSelection();
+    if (row >= 0 && row < list->count()) {
+        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        list->scrollToItem(list->item(row));
+    }
+    _selecting = false;
+}
+
+void TXEffectListController::_chooseNewRow(int row, const std::shared_ptr<TXEffectGroup> &group)
+{
+    _insertRow(row, group);
+    _selectRow(row);
+    _owner.updateForEffectGroup(group);
+}
+
+int TXEffectListController::clickedOrSelectedIndex() const
+{
+    if (_clickedRow >= 0)
+        return _clickedRow;
+    const QList<QListWidgetItem *> selected = _ui.effectsTableView->selectedItems();
+    return selected.isEmpty() ? -1 : _ui.effectsTableView->row(selected.first());
+}
+
+std::shared_ptr<TXEffectGroup> TXEffectListController::clickedOrSelectedEffectGroup() const
+{
+    const int index = clickedOrSelectedIndex();
+    const auto &groups = library().groups();
+    if (index < 0 || index >= static_cast<int>(groups.size()))
+        return nullptr;
+    return groups[static_cast<size_t>(index)];
+}
+
+void TXEffectListController::tableViewSelectionDidChange()
+{
+    if (_selecting)
+        return;
+    const std::shared_ptr<TXEffectGroup> group = clickedOrSelectedEffectGroup();
+    _owner.updateForEffectGroup(group);
+    if (group && _owner.window()->isVisible())
+        _owner.activateSelectedEffectGroup();
+}
+
+// --- Adding, renaming, removing ----------------------------------------------------------------
+
+void TXEffectListController::addEffect()
+{
+    const int row = static_cast<int>(library().groups().size());
+    _chooseNewRow(row, library().addNewGroup());
+    renameEffect();
+    _owner.activateSelectedEffectGroup();
+}
+
+void TXEffectListController::duplicateEffect()
+{
+    const int index = clickedOrSelectedIndex();
+    if (index < 0)
+        return;
+    const std::shared_ptr<TXEffectGroup> copy = library().duplicateGroupAtIndex(index);
+    _clickedRow = -1;
+    _chooseNewRow(index + 1, copy);
+    renameEffect();
+    _owner.activateSelectedEffectGroup();
+}
+
+void TXEffectListController::showAddedEffect(const std::shared_ptr<TXEffectGroup> &group)
+{
+    _chooseNewRow(static_cast<int>(library().groups().size()) - 1, group);
+}
+
+void TXEffectListController::removeEffect()
+{
+    const int index = clickedOrSelectedIndex();
+    if (index < 0 || library().groups().size() < 2)
+        return;
+    const std::shared_ptr<TXEffectGroup> removed = library().removeGroupAtIndex(index);
+    _clickedRow = -1;
+    // As a removed row takes its selection along: nothing is chosen and nothing switched on.
+    _selecting = true;
+    delete _ui.effectsTableView->takeItem(index);
+    _ui.effectsTableView->clearSelection();
+    _selecting = false;
+    _owner.updateForEffectGroup(nullptr);
+    if (removed)
+        screenManager().deactivateEffectGroup(removed, TXTransitionManual, QVClock::shared().now());
+    _owner.effectGroupDidChange();
+}
+
+void TXEffectListController::renameEffect()
+{
+    if (TXEffectCellView *view = rowView(clickedOrSelectedIndex()))
+        view->editEffectName();
+}
+
+// --- Menus and buttons ---------------------------------------------------------------------------
+
+void TXEffectListController::_fillContextMenu(QMenu *menu)
+{
+    auto add = [this, menu](const char *title, void (TXPreferencesController::*action)()) {
+        QAction *item = menu->addAction(QVLocalizedString(title), this, [this, action] { (_owner.*action)(); });
+        item->setData(QString::fromLatin1(title));
+        validateMenuItem(item);
+    };
+    add("Switch Effect On", &TXPreferencesController::activateSelectedEffectGroup);
+    add("Switch Effect Off", &TXPreferencesController::deactivateSelectedEffectGroup);
+    menu->addSeparator();
+    add("Rename Effect", &TXPreferencesController::renameEffect);
+    add("Duplicate Effect", &TXPreferencesController::duplicateEffect);
+    add("Remove Effect", &TXPreferencesController::removeEffect);
+    menu->addSeparator();
+    add("Save Effect…", &TXPreferencesController::saveEffect);
+}
+
+QMenu *TXEffectListController::contextMenuForRow(int row)
+{
+    _clickedRow = row;
+    auto *menu = new QMenu(_ui.effectsTableView);
+    // The clicked row counts while the menu and the action it runs last.
+    connect(menu, &QObject::destroyed, this, [this] { _clickedRow = -1; });
+    _fillContextMenu(menu);
+    return menu;
+}
+
+bool TXEffectListController::validateMenuItem(QAction *item)
+{
+    const QString action = item->data().toString();
+    const bool rowChosen = _owner.editedGroup() != nullptr || _clickedRow >= 0;
+    const size_t count = library().groups().size();
+    bool enabled = true;
+    if (action == QLatin1String("Remove Effect")) {
+        enabled = rowChosen && count > 1;
+    } else if (action == QLatin1String("Rename Effect") || action == QLatin1String("Save Effect…")
+               || action == QLatin1String("Duplicate Effect")) {
+        enabled = rowChosen;
+    } else if (action == QLatin1String("Switch Effect On") || action == QLatin1String("Switch Effect Off")) {
+        const std::shared_ptr<TXEffectGroup> group = clickedOrSelectedEffectGroup();
+        const int hiddenState = action == QLatin1String("Switch Effect On") ? 1 : 0;
+        item->setVisible(group && screenManager().combinedStateForEffectGroup(*group) != hiddenState);
+    }
+    item->setEnabled(enabled);
+    return enabled;
+}
+
+void TXEffectListController::effectGroupDidChange()
+{
+    const bool editing = _owner.editedGroup() != nullptr;
+    const size_t count = library().groups().size();
+    _ui.removeEffectButton->setEnabled(editing && count > 1);
+    _ui.renameEffectButton->setEnabled(editing);
+    _ui.duplicateEffectButton->setEnabled(editing);
+    _ui.saveEffectButton->setEnabled(editing);
+}
