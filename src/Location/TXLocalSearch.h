@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Location/TXCoordinateRegion.h"
 #include "Location/TXGazetteer.h"
-#include "Location/TXMapView.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Effects/TXEffectGroup.h"
 #include "Location/TXLocationService.h"
-#include "Location/TXLocationSheetController.h"
+#include "LocationPicker/TXLocationSheetController.h"
 #include "Preferences/TXPreferencesController.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 

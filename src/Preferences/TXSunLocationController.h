@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Location/TXLocalizationManagerDelegate.h"
-#include "Location/TXLocationSheetControllerDelegate.h"
+#include "LocationPicker/TXLocationSheetControllerDelegate.h"
 
 #include <memory>
 

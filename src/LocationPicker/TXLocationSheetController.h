@@ -3,9 +3,10 @@
 #include "Foundation/QVClock.h"
 #include "Location/TXDegreesFormatter.h"
 #include "Location/TXLocalizationManagerDelegate.h"
-#include "Location/TXMapView.h"
+#include "LocationPicker/TXMapView.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class QLineEdit;
-class QMessageBox;
 class TXLocalSearch;
 struct TXMapItem;
 class TXLocationService;

@@ -1,4 +1,4 @@
-#include "Location/TXMapView.h"
+#include "LocationPicker/TXMapView.h"
 
 #include "Location/TXGazetteer.h"
 #include "Location/TXWorldMap.h"

@@ -1,4 +1,4 @@
-#include "Location/TXLocationSheetController.h"
+#include "LocationPicker/TXLocationSheetController.h"
 
 #include "ui_TXLocationSheet.h"
 
@@ -8,7 +8,7 @@
 #include "Location/TXGazetteer.h"
 #include "Location/TXLocalSearch.h"
 #include "Location/TXLocationService.h"
-#include "Location/TXLocationSheetControllerDelegate.h"
+#include "LocationPicker/TXLocationSheetControllerDelegate.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QKeyEvent>

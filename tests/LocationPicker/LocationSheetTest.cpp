@@ -2,9 +2,9 @@
 
 #include "Foundation/QVCalendar.h"
 #include "Location/TXLocalSearch.h"
-#include "Location/TXLocationSheetController.h"
-#include "Location/TXLocationSheetControllerDelegate.h"
-#include "Location/TXMapView.h"
+#include "LocationPicker/TXLocationSheetController.h"
+#include "LocationPicker/TXLocationSheetControllerDelegate.h"
+#include "LocationPicker/TXMapView.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QApplication>

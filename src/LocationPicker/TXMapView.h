@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Location/TXCoordinateRegion.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QWidget>
@@ -9,21 +11,6 @@
 
 class QVariantAnimation;
 struct TXPlace;
-
-struct TXCoordinate
-{
-    double latitude = 0.0;   // degrees north
-    double longitude = 0.0;  // degrees east
-    bool operator==(const TXCoordinate &) const = default;
-};
-
-// A map area: its centre and its size in degrees of latitude and of longitude.
-struct TXCoordinateRegion
-{
-    TXCoordinate center;
-    double latitudeDelta = 0.0;
-    double longitudeDelta = 0.0;
-};
 
 // The one pin a map shows; its owner keeps it, the map only points at it.
 struct TXPointAnnotation
