@@ -3,6 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+std::vector<std::uint16_t> rampsFromCurves(const float *const channels[3], std::uint32_t count, std::uint32_t size)
+{
+    std::vector<std::uint16_t> ramps(3 * static_cast<std::size_t>(size));
+    std::vector<double> ramp(size);
+    for (int c = 0; c < 3; ++c) {
+        TXGammaRampExpand(channels[c], count, ramp.data(), size);
+        for (std::uint32_t j = 0; j < size; ++j) {
+            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
+            ramps[c * size + j] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
+        }
+    }
+    return ramps;
+}
+
+} // namespace
+
 void TXGammaRampExpand(const float *in, std::uint32_t inCount, double *out, std::uint32_t outCount)
 {
     if (outCount == 0)
@@ -57,4 +75,38 @@ void TXGammaRampSample(const double *ramp, std::uint32_t rampCount, float *out, 
         }
         out[i] = static_cast<float>(std::clamp(value, 0.0, 1.0));
     }
+}
+
+std::vector<std::uint16_t> TXGammaRampsFromTable(const QVGammaTable &table, std::uint32_t size)
+{
+    const float *const channels[3] = {table.channel(0), table.channel(1), table.channel(2)};
+    return rampsFromCurves(channels, table.sampleCount, size);
+}
+
+QVGammaTable TXGammaTableFromRamps(const std::uint16_t *red, const std::uint16_t *green, const std::uint16_t *blue,
+                                   std::uint32_t size)
+{
+    const std::uint16_t *const channels[3] = {red, green, blue};
+    QVGammaTable table;
+    table.sampleCount = std::min(size, QVGammaTable::MaxSamples);
+    std::vector<double> ramp(size);
+    for (int c = 0; c < 3; ++c) {
+        for (std::uint32_t j = 0; j < size; ++j)
+            ramp[j] = channels[c][j] / 65535.0;
+        TXGammaRampSample(ramp.data(), size, table.channel(c), table.sampleCount);
+    }
+    return table;
+}
+
+std::vector<std::uint16_t> TXGammaRampsFitted(const std::vector<std::uint16_t> &ramps, std::uint32_t size)
+{
+    const std::size_t kept = ramps.size() / 3;
+    if (kept == size || kept == 0 || ramps.size() % 3 != 0)
+        return ramps;
+    std::vector<float> channels[3];
+    for (int c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < kept; ++i)
+            channels[c].push_back(static_cast<float>(ramps[c * kept + i] / 65535.0));
+    const float *const curves[3] = {channels[0].data(), channels[1].data(), channels[2].data()};
+    return rampsFromCurves(curves, static_cast<std::uint32_t>(kept), size);
 }

@@ -46,3 +46,11 @@ bool TXGammaTableFromProfileData(const QByteArray &iccData, QVGammaTable *table,
     *table = result;
     return true;
 }
+
+QVGammaTable TXGammaTableFromOwnProfile(const std::optional<QByteArray> &iccData)
+{
+    QVGammaTable table = QVGammaTable::identity();
+    if (iccData && !TXGammaTableFromProfileData(*iccData, &table))
+        table = QVGammaTable::identity();
+    return table;
+}

@@ -3,9 +3,9 @@
 #include "MutterStandIn.h"
 
 #include "Platform/Gnome/TXMutterDisplayServer.h"
-#include "Platform/Gnome/TXMutterOriginalTables.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayServerFactory.h"
+#include "Platform/TXOriginalTablesFile.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -96,7 +96,7 @@ protected:
     }
 
     QString runtimeDir() const { return home.path() + QStringLiteral("/runtime"); }
-    QString stateFile() const { return TXMutterOriginalTables::defaultPath(); }
+    QString stateFile() const { return TXMutterDisplayServer::defaultStateFile(); }
 
     void fakeNightLightSetting(bool on)
     {
@@ -279,7 +279,7 @@ TEST_F(GnomeDisplays, RestoreGivesBackTheTableFirstSeenAndTheFileGoes)
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                   | QFile::ExeUser);
     bool ownerGone = true;
-    const auto kept = TXMutterOriginalTables(stateFile()).read(&ownerGone);
+    const auto kept = TXOriginalTablesFile(stateFile()).read(&ownerGone);
     EXPECT_FALSE(ownerGone);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.begin()->second.connector, QStringLiteral("DP-1"));

@@ -69,6 +69,25 @@ TEST_P(GammaRampRoundTrip, FullTableComesBackWithinOneSixteenBitStep)
     }
 }
 
+TEST_P(GammaRampRoundTrip, SixteenBitRampsKeepEachChannelApart)
+{
+    const std::uint32_t rampSize = GetParam();
+    for (const TableShape &shape : kShapes) {
+        const QVGammaTable table = tableOf(shape, 256);
+        const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, rampSize);
+        ASSERT_EQ(ramps.size(), 3u * rampSize);
+        const std::uint16_t *red = ramps.data();
+        const QVGammaTable back = TXGammaTableFromRamps(red, red + rampSize, red + 2 * rampSize, rampSize);
+        ASSERT_EQ(back.sampleCount, std::min<std::uint32_t>(rampSize, 256));
+        if (back.sampleCount < 256)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_LE(std::abs(back.channel(c)[i] - table.channel(c)[i]) * 65535.0, 1.0)
+                    << shape.name << " channel " << c << " entry " << i << " ramp " << rampSize;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RampSizes, GammaRampRoundTrip, ::testing::Values(256u, 1024u, 4096u, 2048u, 513u));
 
 TEST(GammaRamp, SmallerTablesAndRampsFollowTheCurve)
@@ -129,3 +148,37 @@ TEST(ProfileGammaTable, DataThatIsNoProfileIsRefusedAndLeavesTheTable)
 }
 
 } // namespace
+
+TEST(GammaRamp, SixteenBitRampsTakeNoValueOutsideTheUnitRange)
+{
+    QVGammaTable table;
+    table.sampleCount = 4;
+    const float values[4] = {std::nanf(""), -0.5f, 0.5f, 1.5f};
+    for (int c = 0; c < 3; ++c)
+        std::copy(values, values + 4, table.channel(c));
+    const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, 4);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::vector<std::uint16_t>(ramps.begin() + 4 * c, ramps.begin() + 4 * c + 4),
+                  (std::vector<std::uint16_t>{0, 0, 32768, 65535}))
+            << "channel " << c;
+}
+
+TEST(GammaRamp, KeptRampsFitAnotherLength)
+{
+    for (const TableShape &shape : kShapes) {
+        // Kept at 256 entries, a display's own table fits a CRTC of 1024 as the table itself
+        // would have been expanded to it.
+        const QVGammaTable table = tableOf(shape, 256);
+        const std::vector<std::uint16_t> kept = TXGammaRampsFromTable(table, 256);
+        const std::vector<std::uint16_t> wide = TXGammaRampsFromTable(table, 1024);
+        const std::vector<std::uint16_t> fitted = TXGammaRampsFitted(kept, 1024);
+        ASSERT_EQ(fitted.size(), wide.size());
+        for (std::size_t i = 0; i < fitted.size(); ++i)
+            ASSERT_LE(std::abs(int(fitted[i]) - int(wide[i])), 1) << shape.name << " entry " << i;
+        EXPECT_EQ(TXGammaRampsFitted(kept, 256), kept) << "the same length is left alone";
+    }
+    // Not three whole channels: nothing to fit.
+    const std::vector<std::uint16_t> odd{1, 2, 3, 4};
+    EXPECT_EQ(TXGammaRampsFitted(odd, 256), odd);
+    EXPECT_TRUE(TXGammaRampsFitted({}, 256).empty());
+}

@@ -1,21 +1,20 @@
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 
-#include "Platform/Gnome/TXMutterOriginalTables.h"
+#include "Platform/Gnome/TXGnomeNightLight.h"
 #include "Platform/TXDisplayIdentity.h"
+#include "Platform/TXDisplayLayout.h"
 #include "Platform/TXGammaRamp.h"
+#include "Platform/TXOriginalGammaTables.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QtDebug>
 
 #include <algorithm>
-#include <cmath>
+#include <map>
 #include <utility>
 
 namespace {
@@ -26,11 +25,6 @@ constexpr int kCallTimeout = 2000;
 const QString kResourcesSignature = QStringLiteral("ua(uxiiiiiuaua{sv})a(uxiausauaua{sv})a(uxuudu)ii");
 const QString kRampsSignature = QStringLiteral("aqaqaq");
 const QString kStaleError = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-
-const QString kColorService = QStringLiteral("org.gnome.SettingsDaemon.Color");
-const QString kColorPath = QStringLiteral("/org/gnome/SettingsDaemon/Color");
-const QString kColorInterface = QStringLiteral("org.gnome.SettingsDaemon.Color");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QDBusMessage displayConfigCall(const QString &method)
 {
@@ -44,37 +38,6 @@ QString told(const QVariantMap &properties, const char *name)
 {
     const QString value = properties.value(QString::fromLatin1(name)).toString().trimmed();
     return value.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0 ? QString() : value;
-}
-
-// Mutter's ramps (red, then green, then blue, 16 bits) of `size` entries for three channels of
-// `count` entries each.
-std::vector<std::uint16_t> expandedRamps(const float *const channels[3], std::uint32_t count, std::uint32_t size)
-{
-    std::vector<std::uint16_t> ramps(3 * static_cast<std::size_t>(size));
-    std::vector<double> ramp(size);
-    for (int c = 0; c < 3; ++c) {
-        TXGammaRampExpand(channels[c], count, ramp.data(), size);
-        for (std::uint32_t j = 0; j < size; ++j) {
-            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
-            ramps[c * size + j] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
-        }
-    }
-    return ramps;
-}
-
-// A kept table at the length of the CRTC that shows the display now, which may not be the one
-// it was read from.
-std::vector<std::uint16_t> fittedRamps(const std::vector<std::uint16_t> &ramps, std::uint32_t size)
-{
-    const std::size_t kept = ramps.size() / 3;
-    if (kept == size || kept == 0 || ramps.size() % 3 != 0)
-        return ramps;
-    std::vector<float> channels[3];
-    for (int c = 0; c < 3; ++c)
-        for (std::size_t i = 0; i < kept; ++i)
-            channels[c].push_back(static_cast<float>(ramps[c * kept + i] / 65535.0));
-    const float *const curves[3] = {channels[0].data(), channels[1].data(), channels[2].data()};
-    return expandedRamps(curves, static_cast<std::uint32_t>(kept), size);
 }
 
 // Qt hands an array of uint16 over as a QDBusArgument, or as the list itself where it knows it.
@@ -157,7 +120,7 @@ std::unique_ptr<TXMutterDisplayServer> TXMutterDisplayServer::open(const QDBusCo
         return nullptr;
     }
     std::unique_ptr<TXMutterDisplayServer> server(
-        new TXMutterDisplayServer(bus, stateFile.isEmpty() ? TXMutterOriginalTables::defaultPath() : stateFile));
+        new TXMutterDisplayServer(bus, stateFile.isEmpty() ? defaultStateFile() : stateFile));
     QString message;
     std::vector<Output> outputs;
     if (!server->readResources(&outputs, &server->m_serial, &message)) {
@@ -167,17 +130,17 @@ std::unique_ptr<TXMutterDisplayServer> TXMutterDisplayServer::open(const QDBusCo
     }
     server->repairAfterUncleanEnd();
     server->refresh(false);
-    server->checkNightLight();
+    server->m_nightLight->check();
     return server;
 }
 
 TXMutterDisplayServer::TXMutterDisplayServer(const QDBusConnection &bus, const QString &stateFile)
-    : m_bus(bus), m_file(std::make_unique<TXMutterOriginalTables>(stateFile))
+    : m_bus(bus), m_originals(std::make_unique<TXOriginalGammaTables>(stateFile))
 {
     m_bus.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
                   QStringLiteral("MonitorsChanged"), this, SLOT(monitorsChanged()));
-    m_bus.connect(kColorService, kColorPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(colorPropertiesChanged(QString, QVariantMap, QStringList)));
+    m_nightLight = new TXGnomeNightLight(m_bus, this);
+    connect(m_nightLight, &TXGnomeNightLight::found, this, &TXMutterDisplayServer::nightLightFound);
     m_watcher = new QDBusServiceWatcher(QString::fromLatin1(Service), m_bus,
                                         QDBusServiceWatcher::WatchForRegistration
                                             | QDBusServiceWatcher::WatchForUnregistration,
@@ -186,13 +149,16 @@ TXMutterDisplayServer::TXMutterDisplayServer(const QDBusConnection &bus, const Q
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TXMutterDisplayServer::serviceBack);
 }
 
-TXMutterDisplayServer::~TXMutterDisplayServer()
+TXMutterDisplayServer::~TXMutterDisplayServer() = default;
+
+QString TXMutterDisplayServer::nightLightWarning() const
 {
-    // A clean end: tables left on purpose (tenebrixctl apply) are not repaired by the next start,
-    // but it still learns each display's own table from the file.
-    QString error;
-    if (!m_file->release(&error))
-        qWarning("%s", qPrintable(error));
+    return m_nightLight->warning();
+}
+
+QString TXMutterDisplayServer::defaultStateFile()
+{
+    return TXOriginalTablesFile::defaultPath(QStringLiteral("mutter-original-gamma.json"));
 }
 
 bool TXMutterDisplayServer::readResources(std::vector<Output> *outputs, std::uint32_t *serial, QString *error)
@@ -326,40 +292,26 @@ bool TXMutterDisplayServer::readRamps(std::uint32_t crtc, std::vector<std::uint1
 
 void TXMutterDisplayServer::repairAfterUncleanEnd()
 {
-    bool ownerGone = false;
-    QString error;
-    TXMutterOriginalTables::Entries entries = m_file->read(&ownerGone, &error);
-    if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
     // Every display's own table, from the file where an earlier run kept it: the display may
     // still show that run's effect.
-    for (const auto &[key, entry] : entries)
-        m_originals.emplace(key, entry.ramps);
-    if (!ownerGone)
+    if (!m_originals->takeOverFromEarlierRun())
         return;
-
     std::vector<Output> outputs;
+    QString error;
     if (!readResources(&outputs, &m_serial, &error))
         return;
     std::vector<QString> repaired;
     for (const Output &output : outputs) {
-        const auto entry = entries.find(output.key);
-        if (entry == entries.end())
+        const TXOriginalGammaTables::Ramps *own = m_originals->original(output.key);
+        if (!own)
             continue;
         std::vector<std::uint16_t> current;
         if (!readRamps(output.crtc, &current, &error)) {
             qWarning("GetCrtcGamma error for %s: %s", qPrintable(output.connector), qPrintable(error));
             continue;
         }
-        const std::size_t size = current.size() / 3;
-        const std::vector<std::uint16_t> own = fittedRamps(entry->second.ramps, static_cast<std::uint32_t>(size));
-        QDBusMessage call = displayConfigCall(QStringLiteral("SetCrtcGamma"));
-        call << m_serial << output.crtc;
-        for (int c = 0; c < 3; ++c) {
-            const auto begin = own.begin() + static_cast<std::ptrdiff_t>(c * size);
-            call << QVariant::fromValue(QList<ushort>(begin, begin + static_cast<std::ptrdiff_t>(size)));
-        }
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeout);
+        const QDBusMessage reply =
+            setCrtcGamma(output.crtc, TXGammaRampsFitted(*own, static_cast<std::uint32_t>(current.size() / 3)));
         if (reply.type() != QDBusMessage::ReplyMessage) {
             qWarning("SetCrtcGamma error: %s", qPrintable(reply.errorMessage()));
             continue;
@@ -368,8 +320,7 @@ void TXMutterDisplayServer::repairAfterUncleanEnd()
         qWarning("Display %s got its own gamma table back: an earlier run did not end cleanly",
                  qPrintable(output.connector));
     }
-    if (!m_file->forget(repaired, &error))
-        qWarning("%s", qPrintable(error));
+    m_originals->gaveBack(repaired);
 }
 
 bool TXMutterDisplayServer::refresh(bool notify)
@@ -382,46 +333,38 @@ bool TXMutterDisplayServer::refresh(bool notify)
     }
     if (fresh.size() > static_cast<std::size_t>(MaxDisplays))
         fresh.resize(MaxDisplays);
-    std::vector<std::pair<TXDisplayID, std::uint32_t>> changes;
     for (Output &output : fresh) {
         const auto old = std::find_if(m_outputs.begin(), m_outputs.end(),
                                       [&](const Output &o) { return o.id == output.id; });
         if (old != m_outputs.end() && old->crtc == output.crtc) {
             output.gammaSize = old->gammaSize;
-        } else {
-            std::vector<std::uint16_t> ramps;
-            if (readRamps(output.crtc, &ramps, &error)) {
-                output.gammaSize = static_cast<std::uint32_t>(ramps.size() / 3);
-                // The table it has when first seen is its own, unless an earlier run kept one.
-                m_originals.emplace(output.key, std::move(ramps));
-            } else {
-                qWarning("GetCrtcGamma error for %s: %s; its table is left alone", qPrintable(output.connector),
-                         qPrintable(error));
-            }
-        }
-        if (old == m_outputs.end()) {
-            changes.emplace_back(output.id, Added | Enabled);
             continue;
         }
-        std::uint32_t flags = 0;
-        if (old->width != output.width || old->height != output.height || old->mode != output.mode
-            || old->transform != output.transform || old->crtc != output.crtc || old->gammaSize != output.gammaSize)
-            flags |= SetMode;
-        if (old->x != output.x || old->y != output.y)
-            flags |= Moved;
-        if (flags)
-            changes.emplace_back(output.id, flags);
+        std::vector<std::uint16_t> ramps;
+        if (readRamps(output.crtc, &ramps, &error)) {
+            output.gammaSize = static_cast<std::uint32_t>(ramps.size() / 3);
+            // The table it has when first seen is its own, unless an earlier run kept one.
+            m_originals->firstSeen(output.key, std::move(ramps));
+        } else {
+            qWarning("GetCrtcGamma error for %s: %s; its table is left alone", qPrintable(output.connector),
+                     qPrintable(error));
+        }
     }
-    for (const Output &old : m_outputs) {
-        if (std::none_of(fresh.begin(), fresh.end(), [&](const Output &o) { return o.id == old.id; }))
-            changes.emplace_back(old.id, Removed | Disabled);
-    }
+    const std::vector<TXDisplayLayout::Change> changes = layoutOf(m_outputs).changesTo(layoutOf(fresh));
     m_outputs = std::move(fresh);
     if (notify) {
         for (const auto &[display, flags] : changes)
             notifyReconfiguration(display, flags);
     }
     return true;
+}
+
+TXDisplayLayout TXMutterDisplayServer::layoutOf(const std::vector<Output> &outputs)
+{
+    std::vector<TXDisplayLayout::Display> displays;
+    for (const Output &o : outputs)
+        displays.push_back({o.id, o.x, o.y, o.width, o.height, o.mode, 0, o.transform, o.crtc, o.gammaSize});
+    return TXDisplayLayout(std::move(displays));
 }
 
 void TXMutterDisplayServer::refreshNow()
@@ -460,20 +403,25 @@ TXMutterDisplayServer::Output *TXMutterDisplayServer::find(TXDisplayID display)
     return it == m_outputs.end() ? nullptr : &*it;
 }
 
+QDBusMessage TXMutterDisplayServer::setCrtcGamma(std::uint32_t crtc, const std::vector<std::uint16_t> &ramps)
+{
+    const std::size_t size = ramps.size() / 3;
+    QDBusMessage call = displayConfigCall(QStringLiteral("SetCrtcGamma"));
+    call << m_serial << crtc;
+    for (int c = 0; c < 3; ++c) {
+        const auto begin = ramps.begin() + static_cast<std::ptrdiff_t>(c * size);
+        call << QVariant::fromValue(QList<ushort>(begin, begin + static_cast<std::ptrdiff_t>(size)));
+    }
+    return m_bus.call(call, QDBus::Block, kCallTimeout);
+}
+
 bool TXMutterDisplayServer::writeRamps(TXDisplayID display, const std::vector<std::uint16_t> &ramps)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Output *output = find(display);
         if (!output || output->gammaSize == 0 || ramps.size() != 3 * static_cast<std::size_t>(output->gammaSize))
             return false;
-        const std::size_t size = output->gammaSize;
-        QDBusMessage call = displayConfigCall(QStringLiteral("SetCrtcGamma"));
-        call << m_serial << output->crtc;
-        for (int c = 0; c < 3; ++c) {
-            const auto begin = ramps.begin() + static_cast<std::ptrdiff_t>(c * size);
-            call << QVariant::fromValue(QList<ushort>(begin, begin + static_cast<std::ptrdiff_t>(size)));
-        }
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeout);
+        const QDBusMessage reply = setCrtcGamma(output->crtc, ramps);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
         if (reply.errorName() == kStaleError && attempt == 0) {
@@ -520,15 +468,7 @@ int TXMutterDisplayServer::getDisplayTransferByTable(TXDisplayID display, QVGamm
         return ErrorFailure;
     }
     const std::uint32_t size = static_cast<std::uint32_t>(ramps.size() / 3);
-    QVGammaTable read;
-    read.sampleCount = std::min(size, QVGammaTable::MaxSamples);
-    std::vector<double> ramp(size);
-    for (int c = 0; c < 3; ++c) {
-        for (std::uint32_t j = 0; j < size; ++j)
-            ramp[j] = ramps[c * size + j] / 65535.0;
-        TXGammaRampSample(ramp.data(), size, read.channel(c), read.sampleCount);
-    }
-    *table = read;
+    *table = TXGammaTableFromRamps(ramps.data(), ramps.data() + size, ramps.data() + 2 * size, size);
     return 0;
 }
 
@@ -540,16 +480,8 @@ void TXMutterDisplayServer::setDisplayTransferByTable(TXDisplayID display, const
     if (!output || output->gammaSize == 0)
         return;
     // Before the first table of ours reaches the display, its own table is safe on disk.
-    const auto original = m_originals.find(output->key);
-    if (original != m_originals.end() && m_recorded.count(output->key) == 0) {
-        QString error;
-        if (m_file->remember(output->key, TXMutterOriginalTables::Entry{output->connector, original->second}, &error))
-            m_recorded.insert(output->key);
-        else
-            qWarning("%s: a crash now would leave the effect on %s", qPrintable(error), qPrintable(output->connector));
-    }
-    const float *const channels[3] = {table.channel(0), table.channel(1), table.channel(2)};
-    writeRamps(display, expandedRamps(channels, table.sampleCount, output->gammaSize));
+    m_originals->willChange(output->key, output->connector);
+    writeRamps(display, TXGammaRampsFromTable(table, output->gammaSize));
 }
 
 bool TXMutterDisplayServer::restoreOriginalTable(TXDisplayID display)
@@ -558,15 +490,12 @@ bool TXMutterDisplayServer::restoreOriginalTable(TXDisplayID display)
     if (!output)
         return false;
     const QString key = output->key;
-    const auto original = m_originals.find(key);
-    if (original == m_originals.end() || output->gammaSize == 0)
+    const TXOriginalGammaTables::Ramps *own = m_originals->original(key);
+    if (!own || output->gammaSize == 0)
         return false;
-    if (!writeRamps(display, fittedRamps(original->second, output->gammaSize)))
+    if (!writeRamps(display, TXGammaRampsFitted(*own, output->gammaSize)))
         return false;
-    m_recorded.erase(key);
-    QString error;
-    if (!m_file->forget({key}, &error))
-        qWarning("%s", qPrintable(error));
+    m_originals->gaveBack({key});
     return true;
 }
 
@@ -623,54 +552,4 @@ bool TXMutterDisplayServer::setCustomProfile(TXDisplayID, const std::optional<QB
 QStringList TXMutterDisplayServer::customProfilePlaces(TXDisplayID)
 {
     return {};
-}
-
-// --- Night Light -------------------------------------------------------------------------------
-
-void TXMutterDisplayServer::checkNightLight()
-{
-    if (m_bus.interface() && m_bus.interface()->isServiceRegistered(kColorService).value()) {
-        QDBusMessage get = QDBusMessage::createMethodCall(kColorService, kColorPath, kPropertiesInterface,
-                                                          QStringLiteral("Get"));
-        get << kColorInterface << QStringLiteral("NightLightActive");
-        const QDBusMessage reply = m_bus.call(get, QDBus::Block, kCallTimeout);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool()) {
-            foundNightLight();
-            return;
-        }
-    }
-    // Switched on but waiting for the evening, it will fight us later.
-    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty())
-        return;
-    QProcess process;
-    process.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.settings-daemon.plugins.color"),
-                              QStringLiteral("night-light-enabled")});
-    if (!process.waitForFinished(kCallTimeout)) {
-        process.kill();
-        process.waitForFinished();
-        return;
-    }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
-        && process.readAllStandardOutput().trimmed() == "true")
-        foundNightLight();
-}
-
-void TXMutterDisplayServer::colorPropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                                   const QStringList &)
-{
-    if (interface == kColorInterface && changed.value(QStringLiteral("NightLightActive")).toBool())
-        foundNightLight();
-}
-
-void TXMutterDisplayServer::foundNightLight()
-{
-    if (!m_nightLightWarning.isEmpty())
-        return;
-    m_nightLightWarning = QStringLiteral(
-        "GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight "
-        "over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you "
-        "use Tenebrix Pro.");
-    emit nightLightFound(m_nightLightWarning);
 }

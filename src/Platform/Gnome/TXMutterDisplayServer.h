@@ -1,19 +1,19 @@
 #pragma once
 
 #include "Displays/TXDisplayServer.h"
+#include "Platform/TXDisplayLayout.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
-#include <map>
-#include <set>
 #include <memory>
 #include <vector>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
-class TXMutterOriginalTables;
+class TXGnomeNightLight;
+class TXOriginalGammaTables;
 
 // The display server of a GNOME Wayland session: Mutter's org.gnome.Mutter.DisplayConfig on the
 // session bus, whose GetCrtcGamma and SetCrtcGamma read and write a CRTC's ramps. Every output
@@ -24,14 +24,14 @@ class TXMutterOriginalTables;
 //
 // Mutter keeps a table after its client has gone, so a table of ours would outlive a crash. The
 // table each display had when first seen is kept in a private file under $XDG_RUNTIME_DIR while a
-// table of ours may be on it (TXMutterOriginalTables); a program that opens this server after a
+// table of ours may be on it (TXOriginalGammaTables); a program that opens this server after a
 // run that ended without giving the tables back puts them back first. restoreColorSyncSettings
 // puts back those first tables.
 //
-// GNOME's Night Light writes the same tables: once it is found on, a warning is kept
-// (nightLightWarning) and handed to whoever listens; the programs say it where it matters, so that
-// commands that leave the tables alone stay quiet. Wayland has no colour-profile properties here
-// either.
+// GNOME's Night Light writes the same tables: once it is found on (TXGnomeNightLight), a warning
+// is kept (nightLightWarning) and handed to whoever listens; the programs say it where it matters,
+// so that commands that leave the tables alone stay quiet. Wayland has no colour-profile
+// properties here either.
 class TXMutterDisplayServer : public QObject, public TXDisplayServer
 {
     Q_OBJECT
@@ -48,10 +48,12 @@ public:
     static Offer probe(const QDBusConnection &bus);
 
     // None, with a message for people in *error, when the bus has no DisplayConfig or it cannot
-    // set gamma. The state file defaults to TXMutterOriginalTables::defaultPath().
+    // set gamma. The state file defaults to defaultStateFile().
     static std::unique_ptr<TXMutterDisplayServer> open(const QDBusConnection &bus, QString *error,
                                                        const QString &stateFile = QString());
     ~TXMutterDisplayServer() override;
+    // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/mutter-original-gamma.json
+    static QString defaultStateFile();
 
     bool onlineDisplayList(std::vector<TXDisplayID> *displays) override;
     int getDisplayTransferByTable(TXDisplayID display, QVGammaTable *table) override;
@@ -73,7 +75,7 @@ public:
 
     QString outputName(TXDisplayID display);
     // The warning about Night Light, once it has been found on; empty before.
-    QString nightLightWarning() const { return m_nightLightWarning; }
+    QString nightLightWarning() const;
     // Reads the resources again now, as MonitorsChanged does.
     void refreshNow();
 
@@ -86,7 +88,6 @@ signals:
 
 private slots:
     void monitorsChanged();
-    void colorPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
     void serviceGone();
     void serviceBack();
 
@@ -98,22 +99,19 @@ private:
     // Fetches the resources and tells the callbacks what changed. False when Mutter did not answer.
     bool refresh(bool notify);
     bool readRamps(std::uint32_t crtc, std::vector<std::uint16_t> *ramps, QString *error);
+    QDBusMessage setCrtcGamma(std::uint32_t crtc, const std::vector<std::uint16_t> &ramps);
     // One SetCrtcGamma; a stale serial makes it read the resources and try once more.
     bool writeRamps(TXDisplayID display, const std::vector<std::uint16_t> &ramps);
+    static TXDisplayLayout layoutOf(const std::vector<Output> &outputs);
     Output *find(TXDisplayID display);
     void repairAfterUncleanEnd();
-    void checkNightLight();
-    void foundNightLight();
 
     QDBusConnection m_bus;
     std::vector<Output> m_outputs;
     std::uint32_t m_serial = 0;
     bool m_serviceGone = false;
-    // First-seen tables by identity key, red then green then blue.
-    std::map<QString, std::vector<std::uint16_t>> m_originals;
-    std::unique_ptr<TXMutterOriginalTables> m_file;
-    // Displays whose own table this run has put in the file.
-    std::set<QString> m_recorded;
+    // Each display's own table, by identity key.
+    std::unique_ptr<TXOriginalGammaTables> m_originals;
     QDBusServiceWatcher *m_watcher = nullptr;
-    QString m_nightLightWarning;
+    TXGnomeNightLight *m_nightLight = nullptr;
 };

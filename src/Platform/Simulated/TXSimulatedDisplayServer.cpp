@@ -303,10 +303,7 @@ void TXSimulatedDisplayServer::restoreColorSyncSettings()
     StateScope scope(this, true);
     ++m_restoreCount;
     for (Display &d : m_displays) {
-        const std::optional<QByteArray> profile = d.customProfile ? d.customProfile : d.profile;
-        QVGammaTable table = QVGammaTable::identity();
-        if (profile && !TXGammaTableFromProfileData(*profile, &table))
-            table = QVGammaTable::identity();
+        const QVGammaTable table = TXGammaTableFromOwnProfile(d.customProfile ? d.customProfile : d.profile);
         for (int c = 0; c < 3; ++c)
             TXGammaRampExpand(table.channel(c), table.sampleCount, d.ramp[c].data(), d.description.gammaSize);
     }

@@ -1,7 +1,9 @@
 #include "Platform/Wayland/TXWaylandDisplayServer.h"
 
 #include "Platform/TXDisplayIdentity.h"
+#include "Platform/TXDisplayLayout.h"
 #include "Platform/TXGammaRamp.h"
+#include "Platform/Wayland/TXGammaMemfd.h"
 
 #include "wlr-gamma-control-unstable-v1-client-protocol.h"
 
@@ -12,11 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 struct TXWaylandDisplayServer::Output
@@ -37,9 +36,7 @@ struct TXWaylandDisplayServer::Output
     std::uint32_t gammaSize = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0, refresh = 0, transform = 0;
     // What the screen manager was last told of, to find what a "done" changed.
-    std::int32_t reportedX = 0, reportedY = 0, reportedWidth = 0, reportedHeight = 0, reportedRefresh = 0,
-                 reportedTransform = 0;
-    std::uint32_t reportedGammaSize = 0;
+    TXDisplayLayout::Display reported;
 
     TXDisplayID id = 0;
     QUuid uuid;
@@ -333,13 +330,7 @@ void TXWaylandDisplayServer::outputReady(Output *output)
         TXDisplayIdentityMakeFromDescription(output->make, output->model, QString(), name, earlier);
     output->id = identity.id;
     output->uuid = identity.uuid;
-    output->reportedX = output->x;
-    output->reportedY = output->y;
-    output->reportedWidth = output->width;
-    output->reportedHeight = output->height;
-    output->reportedRefresh = output->refresh;
-    output->reportedTransform = output->transform;
-    output->reportedGammaSize = output->gammaSize;
+    output->reported = placement(*output);
     if (output->failed && !output->failureReported) {
         output->failureReported = true;
         qWarning("%s", qPrintable(failureMessage(output)));
@@ -349,22 +340,17 @@ void TXWaylandDisplayServer::outputReady(Output *output)
 
 void TXWaylandDisplayServer::outputChanged(Output *output)
 {
-    std::uint32_t flags = 0;
-    if (output->width != output->reportedWidth || output->height != output->reportedHeight
-        || output->refresh != output->reportedRefresh || output->transform != output->reportedTransform
-        || output->gammaSize != output->reportedGammaSize)
-        flags |= SetMode;
-    if (output->x != output->reportedX || output->y != output->reportedY)
-        flags |= Moved;
-    output->reportedX = output->x;
-    output->reportedY = output->y;
-    output->reportedWidth = output->width;
-    output->reportedHeight = output->height;
-    output->reportedRefresh = output->refresh;
-    output->reportedTransform = output->transform;
-    output->reportedGammaSize = output->gammaSize;
+    const TXDisplayLayout::Display now = placement(*output);
+    const std::uint32_t flags = TXDisplayLayout::changeFlags(output->reported, now);
+    output->reported = now;
     if (flags)
         queueNotification(output->id, flags);
+}
+
+TXDisplayLayout::Display TXWaylandDisplayServer::placement(const Output &output)
+{
+    return {output.id, output.x, output.y, output.width, output.height, 0, output.refresh, output.transform, 0,
+            output.gammaSize};
 }
 
 QString TXWaylandDisplayServer::failureMessage(const Output *output) const
@@ -506,16 +492,19 @@ int TXWaylandDisplayServer::getDisplayTransferByTable(TXDisplayID display, QVGam
     const std::uint32_t size = output->gammaSize;
     if (size == 0)
         return ErrorFailure;
+    if (output->ramps.size() == 3 * size) {
+        const std::uint16_t *ramps = output->ramps.data();
+        *table = TXGammaTableFromRamps(ramps, ramps + size, ramps + 2 * size, size);
+        return 0;
+    }
+    // Nothing set yet: the compositor's own table, which it does not tell, counts as the identity.
     std::vector<double> ramp(size);
+    for (std::uint32_t j = 0; j < size; ++j)
+        ramp[j] = size > 1 ? static_cast<double>(j) / (size - 1) : 0.0;
     QVGammaTable read;
     read.sampleCount = std::min(size, QVGammaTable::MaxSamples);
-    for (int c = 0; c < 3; ++c) {
-        for (std::uint32_t j = 0; j < size; ++j) {
-            ramp[j] = output->ramps.size() == 3 * size ? output->ramps[c * size + j] / 65535.0
-                                                        : (size > 1 ? static_cast<double>(j) / (size - 1) : 0.0);
-        }
+    for (int c = 0; c < 3; ++c)
         TXGammaRampSample(ramp.data(), size, read.channel(c), read.sampleCount);
-    }
     *table = read;
     return 0;
 }
@@ -527,44 +516,10 @@ void TXWaylandDisplayServer::setDisplayTransferByTable(TXDisplayID display, cons
     Output *output = find(display);
     if (!output || !output->gamma || output->failed || output->gammaSize == 0)
         return;
-    const std::uint32_t size = output->gammaSize;
-    std::vector<std::uint16_t> ramps(3 * static_cast<size_t>(size));
-    std::vector<double> ramp(size);
-    for (int c = 0; c < 3; ++c) {
-        TXGammaRampExpand(table.channel(c), table.sampleCount, ramp.data(), size);
-        for (std::uint32_t j = 0; j < size; ++j) {
-            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
-            ramps[c * size + j] = static_cast<std::uint16_t>(std::lround(v * 65535.0));
-        }
-    }
-
-    // A sealed memfd: the compositor may map it and must be sure that it cannot shrink under it.
-    const int fd = memfd_create("tenebrix-gamma", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) {
-        qWarning("memfd_create error: %s", std::strerror(errno));
+    std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, output->gammaSize);
+    const int fd = TXGammaMemfdWithRamps(ramps);
+    if (fd < 0)
         return;
-    }
-    const auto *bytes = reinterpret_cast<const char *>(ramps.data());
-    size_t left = ramps.size() * sizeof(std::uint16_t);
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            qWarning("write to the gamma memfd error: %s", std::strerror(errno));
-            ::close(fd);
-            return;
-        }
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
-    // Compositors that read() rather than pread() start at the file offset.
-    if (::lseek(fd, 0, SEEK_SET) < 0
-        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) < 0) {
-        qWarning("sealing the gamma memfd error: %s", std::strerror(errno));
-        ::close(fd);
-        return;
-    }
     zwlr_gamma_control_v1_set_gamma(output->gamma, fd);
     ::close(fd);
     output->ramps = std::move(ramps);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Displays/TXDisplayServer.h"
+#include "Platform/TXDisplayLayout.h"
 
 #include <QObject>
 
@@ -81,6 +82,7 @@ private:
     void requestGammaControl(Output *output);
     void outputReady(Output *output);
     void outputChanged(Output *output);
+    static TXDisplayLayout::Display placement(const Output &output);
     void reportFailureLater(Output *output);
     QString failureMessage(const Output *output) const;
     // Reconfigurations are told after the dispatch that found them, never from inside it.

@@ -2,6 +2,7 @@
 
 #include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayIdentity.h"
+#include "Platform/TXDisplayLayout.h"
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
@@ -17,8 +18,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cstring>
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -158,7 +157,7 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
             XRRFreeScreenResources(probed);
     }
     refresh();
-    m_reportedOutputs = m_outputs;
+    m_reportedLayout = layout();
     drainLater();
 }
 
@@ -278,6 +277,15 @@ bool TXX11DisplayServer::refresh()
     return complete;
 }
 
+TXDisplayLayout TXX11DisplayServer::layout() const
+{
+    std::vector<TXDisplayLayout::Display> displays;
+    for (const Output &o : m_outputs)
+        displays.push_back({o.id, o.x, o.y, o.width, o.height, static_cast<std::int64_t>(o.mode), 0, o.rotation, 0,
+                            o.gammaSize});
+    return TXDisplayLayout(std::move(displays));
+}
+
 const TXX11DisplayServer::Output *TXX11DisplayServer::outputFor(TXDisplayID display, bool refreshIfUnknown)
 {
     for (int pass = 0; pass < 2; ++pass) {
@@ -366,27 +374,9 @@ void TXX11DisplayServer::processEvents()
         return;
 
     refresh();
-    const std::vector<Output> before = std::exchange(m_reportedOutputs, m_outputs);
-    std::vector<std::pair<TXDisplayID, std::uint32_t>> changes;
-    for (const Output &old : before) {
-        auto now = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const Output &o) { return o.id == old.id; });
-        if (now == m_outputs.end()) {
-            changes.emplace_back(old.id, Removed | Disabled);
-            continue;
-        }
-        std::uint32_t flags = 0;
-        if (now->mode != old.mode || now->width != old.width || now->height != old.height
-            || now->rotation != old.rotation || now->gammaSize != old.gammaSize)
-            flags |= SetMode;
-        if (now->x != old.x || now->y != old.y)
-            flags |= Moved;
-        if (flags)
-            changes.emplace_back(old.id, flags);
-    }
-    for (const Output &now : m_outputs) {
-        if (std::none_of(before.begin(), before.end(), [&](const Output &o) { return o.id == now.id; }))
-            changes.emplace_back(now.id, Added | Enabled);
-    }
+    const TXDisplayLayout now = layout();
+    const std::vector<TXDisplayLayout::Change> changes = m_reportedLayout.changesTo(now);
+    m_reportedLayout = now;
     for (const auto &[display, flags] : changes)
         notifyReconfiguration(display, flags);
     drainLater();
@@ -438,17 +428,7 @@ int TXX11DisplayServer::getDisplayTransferByTable(TXDisplayID display, QVGammaTa
     XRRCrtcGamma *gamma = XRRGetCrtcGamma(m_display, output->crtc);
     int result = ErrorFailure;
     if (gamma && gamma->size > 0 && usable()) {
-        const auto size = static_cast<std::uint32_t>(gamma->size);
-        std::vector<double> ramp(size);
-        QVGammaTable read;
-        read.sampleCount = std::min(size, QVGammaTable::MaxSamples);
-        const unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
-        for (int c = 0; c < 3; ++c) {
-            for (std::uint32_t j = 0; j < size; ++j)
-                ramp[j] = channels[c][j] / 65535.0;
-            TXGammaRampSample(ramp.data(), size, read.channel(c), read.sampleCount);
-        }
-        *table = read;
+        *table = TXGammaTableFromRamps(gamma->red, gamma->green, gamma->blue, static_cast<std::uint32_t>(gamma->size));
         result = 0;
     }
     if (gamma)
@@ -467,15 +447,10 @@ void TXX11DisplayServer::setDisplayTransferByTable(TXDisplayID display, const QV
     XRRCrtcGamma *gamma = XRRAllocGamma(static_cast<int>(output->gammaSize));
     if (!gamma)
         return;
-    std::vector<double> ramp(output->gammaSize);
+    const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, output->gammaSize);
     unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
-    for (int c = 0; c < 3; ++c) {
-        TXGammaRampExpand(table.channel(c), table.sampleCount, ramp.data(), output->gammaSize);
-        for (std::uint32_t j = 0; j < output->gammaSize; ++j) {
-            const double v = std::isnan(ramp[j]) ? 0.0 : std::clamp(ramp[j], 0.0, 1.0);
-            channels[c][j] = static_cast<unsigned short>(std::lround(v * 65535.0));
-        }
-    }
+    for (int c = 0; c < 3; ++c)
+        std::copy_n(ramps.begin() + std::ptrdiff_t(c) * output->gammaSize, output->gammaSize, channels[c]);
     XRRSetCrtcGamma(m_display, output->crtc, gamma);
     XRRFreeGamma(gamma);
     if (usable())
@@ -488,13 +463,8 @@ void TXX11DisplayServer::restoreColorSyncSettings()
     if (!refresh())
         return;
     const std::vector<Output> outputs = m_outputs;
-    for (const Output &output : outputs) {
-        QVGammaTable table = QVGammaTable::identity();
-        const std::optional<QByteArray> profile = ownProfile(output);
-        if (profile && !TXGammaTableFromProfileData(*profile, &table))
-            table = QVGammaTable::identity();
-        setDisplayTransferByTable(output.id, table);
-    }
+    for (const Output &output : outputs)
+        setDisplayTransferByTable(output.id, TXGammaTableFromOwnProfile(ownProfile(output)));
 }
 
 QString TXX11DisplayServer::displayName(TXDisplayID display)
@@ -546,11 +516,6 @@ std::optional<QByteArray> TXX11DisplayServer::currentProfileData(TXDisplayID dis
     return profile;
 }
 
-namespace {
-// Places of a display's custom profile on the root window are named after their atom.
-constexpr const char *kRootPlacePrefix = "root ";
-} // namespace
-
 bool TXX11DisplayServer::setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData)
 {
     const QStringList places = customProfilePlaces(display);
@@ -567,11 +532,7 @@ QStringList TXX11DisplayServer::customProfilePlaces(TXDisplayID display)
     if (!usable())
         return {};
     const Output *output = outputFor(display, true);
-    if (!output)
-        return {};
-    return {QString::fromLatin1(OutputPlace),
-            QLatin1String(kRootPlacePrefix)
-                + QString::fromLatin1(TXX11ProfileProperties::rootAtomName(output->indexOnScreen))};
+    return output ? TXX11ProfileProperties::places(output->indexOnScreen) : QStringList();
 }
 
 bool TXX11DisplayServer::readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data)
@@ -582,12 +543,7 @@ bool TXX11DisplayServer::readProfilePlace(TXDisplayID display, const QString &pl
     if (!found)
         return false;
     const Output output = *found;
-    bool read = false;
-    if (place == QLatin1String(OutputPlace))
-        read = m_profileProperties->readOutputProperty(output.output, data);
-    else if (place.startsWith(QLatin1String(kRootPlacePrefix)))
-        read = m_profileProperties->readRootProperty(
-            output.root, place.mid(int(std::strlen(kRootPlacePrefix))).toLatin1(), data);
+    const bool read = m_profileProperties->readPlace(output.output, output.root, place, data);
     drainLater();
     return read;
 }
@@ -602,15 +558,8 @@ bool TXX11DisplayServer::writeProfilePlace(TXDisplayID display, const QString &p
         return false;
     const Output output = *found;
     const int errorsBefore = g_errorCount;
-    if (place == QLatin1String(OutputPlace)) {
-        m_profileProperties->setOutputProfile(output.output, data);
-    } else {
-        // Only the atoms of "ICC Profiles in X": this is no way to write any root property.
-        const QByteArray atom = place.mid(int(std::strlen(kRootPlacePrefix))).toLatin1();
-        if (!place.startsWith(QLatin1String(kRootPlacePrefix)) || !TXX11ProfileProperties::isRootAtomName(atom))
-            return false;
-        m_profileProperties->setRootProfile(output.root, atom, data);
-    }
+    if (!m_profileProperties->setPlace(output.output, output.root, place, data))
+        return false;
     if (usable())
         XSync(m_display, False);
     drainLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Displays/TXDisplayServer.h"
+#include "Platform/TXDisplayLayout.h"
 
 #include <QObject>
 
@@ -32,7 +33,6 @@ class TXX11DisplayServer : public QObject, public TXDisplayServer
 public:
     static constexpr int ErrorFailure = 1000;
     static constexpr int ErrorNoSuchDisplay = 1001;
-    static constexpr const char *OutputPlace = "output";
 
     // Opens the named X display (empty: $DISPLAY); none, with a message in *error, when it cannot
     // be opened or has no RandR 1.2. A connection already open to that display may be given: it is
@@ -55,9 +55,9 @@ public:
     std::uint32_t gammaSize(TXDisplayID display) override;
     QUuid displayUUID(TXDisplayID display) override;
     std::optional<QByteArray> currentProfileData(TXDisplayID display) override;
-    // A custom profile goes into the output's _ICC_PROFILE ("output") and, for programs that read
-    // only the root window's atoms of "ICC Profiles in X", into the atom for the output's position
-    // on its screen ("root _ICC_PROFILE", "root _ICC_PROFILE_1", ...).
+    // A custom profile goes into the output's _ICC_PROFILE and, for programs that read only the
+    // root window's atoms of "ICC Profiles in X", into the atom for the output's position on its
+    // screen: the places of TXX11ProfileProperties::places.
     bool setCustomProfile(TXDisplayID display, const std::optional<QByteArray> &iccData) override;
     QStringList customProfilePlaces(TXDisplayID display) override;
     bool readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data) override;
@@ -83,6 +83,7 @@ private:
     explicit TXX11DisplayServer(_XDisplay *display);
 
     bool refresh();
+    TXDisplayLayout layout() const;
     bool layoutEventPending();
     const Output *outputFor(TXDisplayID display, bool refreshIfUnknown);
     void processEvents();
@@ -100,7 +101,7 @@ private:
     std::vector<Output> m_outputs;  // online displays, in list order
     // The layout the callbacks were last told of. Other calls re-read m_outputs at any time, so
     // changes are found against this one.
-    std::vector<Output> m_reportedOutputs;
+    TXDisplayLayout m_reportedLayout;
     // Displays looked for and missing since the layout was last read: a display that has gone costs
     // no new read per fade step.
     std::vector<TXDisplayID> m_absentDisplays;

@@ -21,6 +21,10 @@ std::optional<QByteArray> takePropertyBytes(bool read, Atom type, int format, un
     return result;
 }
 
+const QString kOutputPlace = QStringLiteral("output");
+// Places on the root window are named after their atom.
+const QString kRootPlacePrefix = QStringLiteral("root ");
+
 } // namespace
 
 TXX11ProfileProperties::TXX11ProfileProperties(_XDisplay *display, std::function<bool()> usable)
@@ -148,4 +152,33 @@ void TXX11ProfileProperties::setRootProfile(unsigned long root, const QByteArray
                         reinterpret_cast<const unsigned char *>(data->constData()), static_cast<int>(data->size()));
     else
         XDeleteProperty(m_display, root, atom);
+}
+
+QStringList TXX11ProfileProperties::places(int indexOnScreen)
+{
+    return {kOutputPlace, kRootPlacePrefix + QString::fromLatin1(rootAtomName(indexOnScreen))};
+}
+
+bool TXX11ProfileProperties::readPlace(unsigned long output, unsigned long root, const QString &place,
+                                       std::optional<QByteArray> *data)
+{
+    if (place == kOutputPlace)
+        return readOutputProperty(output, data);
+    if (place.startsWith(kRootPlacePrefix))
+        return readRootProperty(root, place.mid(kRootPlacePrefix.size()).toLatin1(), data);
+    return false;
+}
+
+bool TXX11ProfileProperties::setPlace(unsigned long output, unsigned long root, const QString &place,
+                                      const std::optional<QByteArray> &data)
+{
+    if (place == kOutputPlace) {
+        setOutputProfile(output, data);
+        return true;
+    }
+    const QByteArray atom = place.mid(kRootPlacePrefix.size()).toLatin1();
+    if (!place.startsWith(kRootPlacePrefix) || !isRootAtomName(atom))
+        return false;
+    setRootProfile(root, atom, data);
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -38,6 +40,16 @@ public:
     bool readRootProperty(unsigned long root, const QByteArray &atomName, std::optional<QByteArray> *data);
     // Sets or (with none) deletes a root window atom of isRootAtomName; the caller syncs and checks.
     void setRootProfile(unsigned long root, const QByteArray &atomName, const std::optional<QByteArray> &data);
+
+    // A display's profile places, as the display server names them: "output" for the output's
+    // property, "root _ICC_PROFILE", "root _ICC_PROFILE_1", ... for the atom of its position.
+    static QStringList places(int indexOnScreen);
+    // An exact read of a place, as readOutputProperty and readRootProperty; false for a place that
+    // is none of those.
+    bool readPlace(unsigned long output, unsigned long root, const QString &place, std::optional<QByteArray> *data);
+    // Sets or (with none) deletes the place's property; false, with nothing done, for a place that
+    // is none of those: this is no way to write any root property. The caller syncs and checks.
+    bool setPlace(unsigned long output, unsigned long root, const QString &place, const std::optional<QByteArray> &data);
 
 private:
     bool readExactly(bool read, unsigned long type, int format, unsigned long after, unsigned char *bytes,

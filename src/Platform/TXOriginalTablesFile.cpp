@@ -1,4 +1,4 @@
-#include "Platform/Gnome/TXMutterOriginalTables.h"
+#include "Platform/TXOriginalTablesFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 
 namespace {
 
-// Larger than any real file: three ramps of Mutter's longest tables for ten displays.
+// Larger than any real file: three ramps of the longest hardware tables for ten displays.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 constexpr std::size_t kMaxRampEntries = 3 * 65536;
 
@@ -72,16 +72,16 @@ bool rampsFromBytes(const QByteArray &bytes, std::vector<std::uint16_t> *ramps)
 
 } // namespace
 
-QString TXMutterOriginalTables::defaultPath()
+QString TXOriginalTablesFile::defaultPath(const QString &fileName)
 {
     // Qt checks that the runtime folder is the user's own and private, and makes one if unset.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime + QStringLiteral("/org.tenebrix.Tenebrix.Pro/mutter-original-gamma.json");
+    return runtime + QStringLiteral("/org.tenebrix.Tenebrix.Pro/") + fileName;
 }
 
-TXMutterOriginalTables::TXMutterOriginalTables(QString path) : m_path(std::move(path)) {}
+TXOriginalTablesFile::TXOriginalTablesFile(QString path) : m_path(std::move(path)) {}
 
-bool TXMutterOriginalTables::load(Contents *contents, QString *error) const
+bool TXOriginalTablesFile::load(Contents *contents, QString *error) const
 {
     *contents = Contents();
     QFile file(m_path);
@@ -132,7 +132,7 @@ bool TXMutterOriginalTables::load(Contents *contents, QString *error) const
     return true;
 }
 
-bool TXMutterOriginalTables::save(const Contents &contents, QString *error)
+bool TXOriginalTablesFile::save(const Contents &contents, QString *error)
 {
     if (contents.entries.empty()) {
         if (QFile::exists(m_path) && !QFile::remove(m_path)) {
@@ -179,7 +179,7 @@ bool TXMutterOriginalTables::save(const Contents &contents, QString *error)
     return true;
 }
 
-TXMutterOriginalTables::Entries TXMutterOriginalTables::read(bool *ownerGone, QString *error) const
+TXOriginalTablesFile::Entries TXOriginalTablesFile::read(bool *ownerGone, QString *error) const
 {
     Contents contents;
     const bool loaded = load(&contents, error);
@@ -188,7 +188,7 @@ TXMutterOriginalTables::Entries TXMutterOriginalTables::read(bool *ownerGone, QS
     return contents.entries;
 }
 
-bool TXMutterOriginalTables::remember(const QString &key, const Entry &entry, QString *error)
+bool TXOriginalTablesFile::remember(const QString &key, const Entry &entry, QString *error)
 {
     Contents contents;
     load(&contents, nullptr);
@@ -198,7 +198,7 @@ bool TXMutterOriginalTables::remember(const QString &key, const Entry &entry, QS
     return save(contents, error);
 }
 
-bool TXMutterOriginalTables::forget(const std::vector<QString> &keys, QString *error)
+bool TXOriginalTablesFile::forget(const std::vector<QString> &keys, QString *error)
 {
     Contents contents;
     if (!load(&contents, error))
@@ -208,7 +208,7 @@ bool TXMutterOriginalTables::forget(const std::vector<QString> &keys, QString *e
     return save(contents, error);
 }
 
-bool TXMutterOriginalTables::release(QString *error)
+bool TXOriginalTablesFile::release(QString *error)
 {
     Contents contents;
     if (!load(&contents, error))

@@ -8,15 +8,15 @@
 #include <vector>
 
 // The small file that keeps, while a table of ours may be on a display, the table that display
-// had before: Mutter does not give a display its own table back when the program that set one
-// ends, so after a crash only this file knows what to put back.
+// had before, for a server that does not give a display its own table back when the program that
+// set one ends (Mutter): after a crash only this file knows what to put back.
 //
 // The file (JSON, private to the user, replaced atomically) names its owner, the process that is
 // changing tables now, by process id and start time. A file whose owner no longer runs was left
 // by a run that did not end cleanly. A run that ends cleanly but leaves an effect on purpose
 // (tenebrixctl apply) clears the owner and keeps the tables, so that the next program still knows
 // each display's own table.
-class TXMutterOriginalTables
+class TXOriginalTablesFile
 {
 public:
     struct Entry
@@ -26,10 +26,10 @@ public:
     };
     using Entries = std::map<QString, Entry>;  // by display identity key
 
-    // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/mutter-original-gamma.json
-    static QString defaultPath();
+    // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/FILENAME: each back end has a file of its own.
+    static QString defaultPath(const QString &fileName);
 
-    explicit TXMutterOriginalTables(QString path);
+    explicit TXOriginalTablesFile(QString path);
     const QString &path() const { return m_path; }
 
     // What the file holds, and whether its owner is a process that no longer runs. A missing file
