@@ -2,9 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,115 @@ std::optional<QVPlistValue> fromNode(plist_t node, int depth)
         return std::nullopt;
     }
 }
+
+// libplist's binary reader recurses once per level of nesting, before fromNode's limit can
+// apply, and a document of well under a megabyte nests deeply enough to overflow the stack inside
+// it. So the nesting is measured on the raw bytes first, without recursion beyond the limit. (Its
+// XML reader keeps its own stack.)
+
+// A big-endian unsigned number of 1 to 8 bytes.
+quint64 bigEndian(const uchar *bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The objects of a binary property list as libplist walks them: from the top object through the
+// references of arrays, sets and dictionaries (keys included).
+class BinaryNesting
+{
+public:
+    // False when the trailer does not describe a readable object table.
+    bool read(const QByteArray &data)
+    {
+        m_bytes = reinterpret_cast<const uchar *>(data.constData());
+        const auto size = static_cast<quint64>(data.size());
+        if (size < 8 + 32)
+            return false;
+        const uchar *trailer = m_bytes + size - 32;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_objectCount = bigEndian(trailer + 8, 8);
+        m_top = bigEndian(trailer + 16, 8);
+        m_offsetTable = bigEndian(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_objectCount == 0
+            || m_objectCount > size || m_top >= m_objectCount || m_offsetTable < 8 || m_offsetTable > size - 32
+            || m_objectCount > (size - 32 - m_offsetTable) / m_offsetSize)
+            return false;
+        m_height.assign(m_objectCount, kUnvisited);
+        return true;
+    }
+
+    bool withinLimit() { return height(m_top, 0) >= 0; }
+
+private:
+    static constexpr int kUnvisited = -2;
+    static constexpr int kOnPath = -3;
+
+    // How many containers the longest chain from this object holds (0 for anything else), or -1
+    // when a container of it lies deeper than kMaxDepth or it refers back to itself.
+    int height(quint64 object, int depth)
+    {
+        int &known = m_height[object];
+        if (known == kOnPath)
+            return -1;
+        if (known == kUnvisited) {
+            known = kOnPath;
+            known = measure(object, depth);
+        }
+        if (known < 0 || (known > 0 && depth + known - 1 > kMaxDepth))
+            return -1;
+        return known;
+    }
+
+    int measure(quint64 object, int depth)
+    {
+        const quint64 offset = bigEndian(m_bytes + m_offsetTable + object * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_offsetTable)
+            return 0;
+        const uchar marker = m_bytes[offset];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return 0;
+        if (depth > kMaxDepth)
+            return -1;
+        quint64 count = marker & 0xF;
+        quint64 position = offset + 1;
+        if (count == 0xF) {
+            if (position >= m_offsetTable || (m_bytes[position] >> 4) != 0x1)
+                return 0;
+            const int size = 1 << (m_bytes[position] & 0xF);
+            if (size > 8 || position + 1 + size > m_offsetTable)
+                return 0;
+            count = bigEndian(m_bytes + position + 1, size);
+            position += 1 + size;
+        }
+        const quint64 references = kind == 0xD ? count * 2 : count;
+        if (count > m_offsetTable || references > (m_offsetTable - position) / m_refSize)
+            return 0;
+        int deepest = 0;
+        for (quint64 i = 0; i < references; ++i) {
+            const quint64 child = bigEndian(m_bytes + position + i * m_refSize, m_refSize);
+            if (child >= m_objectCount)
+                continue;
+            const int below = height(child, depth + 1);
+            if (below < 0)
+                return -1;
+            deepest = std::max(deepest, below);
+        }
+        return deepest + 1;
+    }
+
+    const uchar *m_bytes = nullptr;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_top = 0;
+    quint64 m_offsetTable = 0;
+    std::vector<int> m_height;
+};
 
 plist_t toNode(const QVPlistValue &value)
 {
@@ -291,6 +402,11 @@ std::optional<QVPlistValue> QVPlistValue::fromPlistData(const QByteArray &data, 
         return fail(QStringLiteral("the file is too large"));
     plist_t root = nullptr;
     if (plist_is_binary(data.constData(), static_cast<uint32_t>(data.size()))) {
+        BinaryNesting nesting;
+        if (!nesting.read(data))
+            return fail(QStringLiteral("not a readable property list"));
+        if (!nesting.withinLimit())
+            return fail(QStringLiteral("the property list is nested too deeply"));
         plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &root);
     } else {
         const int start = static_cast<int>(data.indexOf('<'));

@@ -94,3 +94,65 @@ TEST(PlistValue, ReadsOfTheWrongTypeGiveTheFallback)
     EXPECT_TRUE(QVPlistValue(12).toArray().isEmpty());
     EXPECT_EQ(QVPlistValue(2.9).toInteger(), 2);
 }
+
+namespace {
+
+// A binary property list of `levels` arrays, each holding the next; the last one is empty. With
+// `cycle`, the last one holds the first instead.
+QByteArray nestedBinaryPlist(quint32 levels, bool cycle = false)
+{
+    auto bigEndian = [](quint64 value, int size) {
+        QByteArray bytes(size, '\0');
+        for (int i = size - 1; i >= 0; --i, value >>= 8)
+            bytes[i] = static_cast<char>(value & 0xff);
+        return bytes;
+    };
+    QByteArray data("bplist00");
+    QByteArray offsets;
+    for (quint32 i = 0; i < levels; ++i) {
+        offsets += bigEndian(static_cast<quint64>(data.size()), 4);
+        const bool last = i + 1 == levels;
+        if (last && !cycle) {
+            data += '\xa0';
+        } else {
+            data += '\xa1';
+            data += bigEndian(last ? 0 : i + 1, 4);
+        }
+    }
+    const quint64 offsetTable = static_cast<quint64>(data.size());
+    data += offsets;
+    data += QByteArray(6, '\0') + '\x04' + '\x04' + bigEndian(levels, 8) + bigEndian(0, 8) + bigEndian(offsetTable, 8);
+    return data;
+}
+
+QByteArray nestedXMLPlist(int levels)
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
+        + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+} // namespace
+
+// libplist's binary reader recurses once per level before our own limit can apply: a document
+// nested ~100,000 levels deep (well under the size limit of effect documents) overflowed the
+// stack inside it.
+TEST(PlistValue, NestingIsLimitedBeforeLibplistReadsTheDocument)
+{
+    struct Case { const char *name; QByteArray data; bool readable; };
+    const Case cases[] = {
+        {"binary, 65 levels", nestedBinaryPlist(65), true},
+        {"binary, 66 levels", nestedBinaryPlist(66), false},
+        {"binary, 100000 levels", nestedBinaryPlist(100000), false},
+        {"XML, 100000 levels", nestedXMLPlist(100000), false},
+        {"binary, an array holding itself", nestedBinaryPlist(1, true), false},
+        {"binary, a cycle of three", nestedBinaryPlist(3, true), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto value = QVPlistValue::fromPlistData(c.data, &error);
+        EXPECT_EQ(value.has_value(), c.readable) << error.toStdString();
+        if (!c.readable)
+            EXPECT_FALSE(error.isEmpty());
+    }
+}
