@@ -111,6 +111,9 @@ std::shared_ptr<TXEffectGroup> TXEffectManager::removeGroupAtIndex(qint64 index)
     auto group = _groups[static_cast<size_t>(index)];
     _groups.erase(_groups.begin() + index);
     saveGroups();
+    // Whoever keeps something of the group (schedule timers, menus) lets it go now; a pending
+    // timer would otherwise still switch it on.
+    QVNotificationCenter::defaultCenter().post(TXEffectGroupDidChangeNotification, group.get());
     return group;
 }
 

@@ -387,6 +387,25 @@ TEST_F(AppController, ScheduleTimersFireAndReArm)
     EXPECT_EQ(m_controller->deactivationTimerDate(group.get()), paris(23, 7) + 0.00001);
 }
 
+TEST_F(AppController, ARemovedEffectKeepsNoScheduleTimer)
+{
+    m_clock.advance(paris(21, 12) - m_clock.now());
+    m_defaults->setBool("ContinuouslyApply", false);
+    auto removed = library().addNewGroup();
+    removed->dimEffect()->setLevel(-0.5f);
+    removed->setActivationTimerKind(TXTimerKindTime);
+    removed->setActivationTime({21, 0});
+    launch();
+    ASSERT_EQ(m_controller->activationTimerDate(removed.get()), paris(21, 21));
+
+    library().removeGroupAtIndex(1);
+    EXPECT_FALSE(m_controller->activationTimerDate(removed.get()));
+    m_clock.advance(paris(21, 21, 5) - m_clock.now());
+    const auto active = screens().activeEffectGroups();
+    EXPECT_EQ(std::find(active.begin(), active.end(), removed), active.end());
+    EXPECT_EQ(m_server.shownTable(A), QVGammaTable::identity(256));
+}
+
 // After sleep, an evening activation and a morning deactivation both fall due on waking, and
 // nothing fixes the order in which they fire. Each acting alone, the last one won, and its
 // record (dated on waking) hid the morning deactivation from every later catch-up.
