@@ -162,6 +162,14 @@ void TXScreenController::invalidateProfileAfterTimeInterval(double seconds)
     _profileInvalidationDate = QVClock::shared().now() + seconds;
 }
 
+void TXScreenController::wallClockDidJump(double seconds, QVDate before)
+{
+    if (_targetDate && *_targetDate > before)
+        *_targetDate += seconds;
+    if (_profileInvalidationDate && *_profileInvalidationDate > before)
+        *_profileInvalidationDate += seconds;
+}
+
 void TXScreenController::restoreGamma()
 {
     TXDisplayServer *server = TXDisplayServer::shared();

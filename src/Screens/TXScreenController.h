@@ -52,6 +52,9 @@ public:
     // Draws the display's table for `date`; returns when to call again, 0 when no fade runs.
     double updateEffectForDate(QVDate date);
     void invalidateProfileAfterTimeInterval(double seconds);
+    // The wall clock jumped by `seconds` after `before`: a fade still running then, and a pending
+    // profile invalidation, keep the time they had left.
+    void wallClockDidJump(double seconds, QVDate before);
 
     // Base table and own profile back on the display.
     void restoreGamma();

@@ -11,12 +11,16 @@
 #include "Screens/TXScreenController.h"
 
 #include <algorithm>
+#include <cmath>
 
 const QString TXScreenManagerEffectStateDidChange = QStringLiteral("TXScreenManagerEffectStateDidChange");
 
 namespace {
 
 constexpr double kNoRefreshWanted = 1e9;
+// Wall and monotonic clock drift apart by far less between two readings unless the clock is set
+// (or the machine slept, which the monotonic clock does not count).
+constexpr double kWallClockJump = 0.5;
 
 std::unique_ptr<TXScreenManager> &sharedInstance()
 {
@@ -247,6 +251,8 @@ std::shared_ptr<TXScreenController> TXScreenManager::_screenControllerForScreenI
 void TXScreenManager::_setScreenControllerActive(bool active, const std::shared_ptr<TXEffectGroup> &group,
                                                  TXDisplayID screen, double duration, QVDate targetDate)
 {
+    // The order's dates are read from the wall clock as it is now; earlier fades move first.
+    _followWallClock();
     _screenControllerForScreenID(screen)->setActivation(active, group, duration, targetDate);
 }
 
@@ -268,8 +274,27 @@ void TXScreenManager::_clearEffectOnScreenControllersNotInList(const std::vector
 
 // --- Refresh ------------------------------------------------------------------------------
 
+void TXScreenManager::_followWallClock()
+{
+    const QVClock &clock = QVClock::shared();
+    const ClockReading reading{clock.now(), clock.monotonicNow()};
+    if (_lastClockReading) {
+        const double jump = (reading.wall - _lastClockReading->wall) - (reading.monotonic - _lastClockReading->monotonic);
+        if (std::abs(jump) > kWallClockJump) {
+            if (_screenControllers) {
+                for (const auto &controller : *_screenControllers)
+                    controller->wallClockDidJump(jump, _lastClockReading->wall);
+            }
+            if (_quickRefreshEndDate && *_quickRefreshEndDate > _lastClockReading->wall)
+                *_quickRefreshEndDate += jump;
+        }
+    }
+    _lastClockReading = reading;
+}
+
 void TXScreenManager::updateEffect()
 {
+    _followWallClock();
     const QVDate now = QVClock::shared().now();
     double wanted;
     if (_quickRefreshEndDate && *_quickRefreshEndDate < now) {

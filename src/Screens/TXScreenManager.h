@@ -99,11 +99,20 @@ private:
     // refresh: the window server is followed from the first switch-on.
     void _followDisplayServer();
     void _displayReconfigured(TXDisplayID screen, std::uint32_t flags);
+    // Fades run on the monotonic clock's time: a wall clock set while one runs moves its end
+    // along, so that it neither freezes (set back) nor jumps to its end (set forward).
+    void _followWallClock();
 
     std::optional<std::vector<std::shared_ptr<TXScreenController>>> _screenControllers;
     std::shared_ptr<TXEffectTimer> _transitionTimer;
     double _transitionTimerInterval = 0;
     QVOptionalDate _quickRefreshEndDate;
+    struct ClockReading
+    {
+        QVDate wall;
+        double monotonic;
+    };
+    std::optional<ClockReading> _lastClockReading;
     bool _screenManagementEnabled = false;
     bool _colorProfileManagementEnabled = false;
     TXDisplayServer *_followedServer = nullptr;

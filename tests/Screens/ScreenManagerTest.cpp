@@ -146,6 +146,34 @@ TEST_F(ScreenManager, OneRefreshTimerDrivesEveryFadeAndStopsWhenAllAreStill)
     EXPECT_FALSE(manager().hasTransitionTimer());
 }
 
+// Progress was read from the wall clock while the refresh timer is monotonic: set back mid-fade,
+// the display stayed on the start table and the timer ran on (holding profiles back) until the
+// clock caught up; set forward, the fade jumped to its end.
+TEST_F(ScreenManager, AFadeRunsOnItsOwnTimeWhenTheClockIsSet)
+{
+    auto all = dimEffect(-0.5f);
+    all->setManualTransitionDuration(1.0);
+    manager().setScreenManagementEnabled(true);
+    for (double jump : {-3600.0, 3600.0, -86400.0 * 400}) {
+        SCOPED_TRACE(jump);
+        const bool activating = shown(A) == QVGammaTable::identity(256);
+        const QVGammaTable start = shown(A);
+        const QVGammaTable end = activating ? expectedTable(all.get()) : QVGammaTable::identity(256);
+        if (activating)
+            manager().activateEffectGroup(all, TXTransitionManual, m_clock.now());
+        else
+            manager().deactivateEffectGroup(all, TXTransitionManual, m_clock.now());
+        m_clock.advance(0.5);
+        m_clock.setWallClock(m_clock.now() + jump);
+        m_clock.advance(0.25);
+        EXPECT_NE(shown(A), start);
+        EXPECT_NE(shown(A), end);
+        m_clock.advance(0.3);
+        EXPECT_EQ(shown(A), end);
+        EXPECT_FALSE(manager().hasTransitionTimer());
+    }
+}
+
 TEST_F(ScreenManager, EditingTheActiveEffectRedrawsAtOnce)
 {
     auto all = dimEffect(-0.5f);
