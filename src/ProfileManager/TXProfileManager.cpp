@@ -82,6 +82,24 @@ void TXProfileManager::waitProfileURLForScreen(TXDisplayID screen)
     (*m_pendingProfileURLs)[screen] = PendingItem{true, std::nullopt};
 }
 
+void TXProfileManager::forgetProfileWriteForScreen(TXDisplayID screen)
+{
+    int count;
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (!m_pendingProfileURLs)
+            return;
+        const auto it = m_pendingProfileURLs->find(screen);
+        if (it == m_pendingProfileURLs->end() || !it->second.writing)
+            return;
+        m_pendingProfileURLs->erase(it);
+        count = m_updateCount;
+    }
+    // What the marker held back may go now.
+    if (count == 0)
+        applyPendingProfiles();
+}
+
 void TXProfileManager::setProfileURL(const std::optional<QUrl> &url, TXDisplayID screen)
 {
     setPendingItem(screen, PendingItem{false, url, false});

@@ -47,6 +47,9 @@ public:
 
     // A profile for the display is being written: nothing is sent until its location arrives.
     void waitProfileURLForScreen(TXDisplayID screen);
+    // A write given up before it ended (it carries a table the display no longer shows): its
+    // marker goes, unless another request for the display has replaced it already.
+    void forgetProfileWriteForScreen(TXDisplayID screen);
     // Makes the file the display's custom profile; none removes the custom profile.
     void setProfileURL(const std::optional<QUrl> &url, TXDisplayID screen);
     // Gives the display its own profile back: its base profile, or none for the one it had before

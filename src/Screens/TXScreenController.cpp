@@ -138,14 +138,20 @@ bool TXScreenController::_makeMutableProfile()
 void TXScreenController::_writeProfileForTable(const QVGammaTable &table)
 {
     const qint64 version = ++_profileVersion;
+    _latestWriteVersion = version;
     TXProfileManager::sharedProfileManager().waitProfileURLForScreen(_screen);
     QVColorProfileSetGammaTable(_mutableProfile.get(), table);
     // The completion keeps the controller (when shared) and the profile alive until it has run.
     std::shared_ptr<TXScreenController> keepAlive = weak_from_this().lock();
     QVColorProfileWrite(_mutableProfile.get(), _screen,
                         [this, keepAlive, profile = _mutableProfile, version](const std::optional<QUrl> &url) {
-                            if (!_profileNeedsUpdate || _profileVersion != version)
+                            if (!_profileNeedsUpdate || _profileVersion != version) {
+                                // Overtaken: its marker would hold back every display's profile
+                                // until this one writes again. A later write owns the marker.
+                                if (_latestWriteVersion == version)
+                                    TXProfileManager::sharedProfileManager().forgetProfileWriteForScreen(_screen);
                                 return;
+                            }
                             TXProfileManager::sharedProfileManager().setProfileURL(url, _screen);
                             _profileNeedsUpdate = false;
                         });

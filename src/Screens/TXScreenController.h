@@ -84,6 +84,7 @@ private:
     // Shared with a write in flight, which must outlive a later recapture.
     std::shared_ptr<QVColorProfile> _mutableProfile;
     qint64 _profileVersion = 0;
+    qint64 _latestWriteVersion = 0;  // the version of the last write started
     bool _profileNeedsUpdate = false;
     QVOptionalDate _profileInvalidationDate;
     std::unique_ptr<TXOverlay> _overlayController;

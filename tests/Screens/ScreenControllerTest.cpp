@@ -179,6 +179,28 @@ TEST_F(ScreenController, AWriteFinishingDuringTheNextFadeLeavesThatFadesProfileT
     EXPECT_FALSE(controller.profileNeedsUpdate());
 }
 
+// An overtaken write left its "writing" marker behind, holding back every other display's
+// profile until this display wrote again.
+TEST_F(ScreenController, AnOvertakenWriteHoldsBackNoOtherDisplaysProfile)
+{
+    auto dim = dimEffect(-0.5f);
+    auto deeper = dimEffect(-0.25f);
+    m_profileManager->setApplyEnabled(true);
+    TXScreenController a(A);
+    TXScreenController b(B);
+    a.setActivation(true, dim, 0, kStart);
+    a.updateEffectForDate(kStart);                 // A's write starts
+    a.setActivation(true, deeper, 2, kStart + 3);  // and is overtaken by a fade
+    b.setActivation(true, dim, 0, kStart);
+    b.updateEffectForDate(kStart);
+    finishProfileWrites();
+    const auto requests = m_applicator->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].display, B);
+    EXPECT_EQ(requests[0].url, QUrl::fromLocalFile(QVColorProfilePathForDisplay(B)));
+    EXPECT_TRUE(a.profileNeedsUpdate());
+}
+
 TEST_F(ScreenController, RestoringDuringAWriteKeepsTheDisplaysOwnProfile)
 {
     auto dim = dimEffect(-0.5f);
