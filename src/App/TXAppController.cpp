@@ -371,7 +371,11 @@ void TXAppController::defaultsDidChange()
 {
     updateHotKey();
     updateStatusItem();
-    setEffectActive(defaults().boolForKey(kEffectActive), false);
+    // While the screen saver pauses the effect, the stored switch only says what comes back when
+    // it stops; switched off meanwhile, nothing comes back.
+    const bool stored = defaults().boolForKey(kEffectActive);
+    if (!(stored && _observingScreenSaverStop))
+        setEffectActive(stored, false);
     screenManager().setColorProfileManagementEnabled(defaults().boolForKey(kApplyToColorProfile)
                                                      && displaysHaveProfiles());
 }

@@ -185,6 +185,18 @@ TEST_F(AppController, ScreenSaverPausesTheEffectWithoutSaving)
     m_controller->screenSaverDidStop();
     EXPECT_TRUE(m_controller->effectActive());
 
+    // Any settings write during the pause (a scheduled activation's record, for one) leaves it
+    // paused; the stored switch turned off meanwhile keeps the effect off at the end.
+    m_controller->screenSaverDidStart();
+    m_defaults->setBool("TXShowHotKeyOverlay", false);
+    EXPECT_FALSE(m_controller->effectActive());
+    m_controller->screenSaverDidStop();
+    EXPECT_TRUE(m_controller->effectActive());
+    m_controller->screenSaverDidStart();
+    m_defaults->setBool("EffectActive", false);
+    m_controller->screenSaverDidStop();
+    EXPECT_FALSE(m_controller->effectActive());
+
     m_controller->setEffectActive(false, true);
     m_controller->screenSaverDidStart();
     m_controller->screenSaverDidStop();
