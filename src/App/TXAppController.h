@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class GKHotKey;
 class QAction;
@@ -168,6 +169,18 @@ private:
     int _reconfigurationCallback = 0;
     bool _launched = false;
     bool _terminated = false;
+
+    // The hot keys as last registered: an effect's own key (its group) or an adjustment's.
+    struct HotKeyBinding
+    {
+        std::weak_ptr<TXEffectGroup> group;
+        std::optional<TXHotKeyAdjustment> adjustment;
+        std::uint16_t keyCode = 0;
+        std::uint64_t modifierFlags = 0;
+        bool operator==(const HotKeyBinding &other) const;
+    };
+    std::optional<std::vector<HotKeyBinding>> _hotKeyBindings;
+    std::vector<std::shared_ptr<GKHotKey>> _ownHotKeys;  // those the system granted
 
     // Hot-key repetition.
     std::optional<TXHotKeyAdjustment> _hotKeySelector;

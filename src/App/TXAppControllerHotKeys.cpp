@@ -60,31 +60,56 @@ std::shared_ptr<GKHotKey> TXAppController::hotKeyForBaseName(const QString &base
     return GKHotKey::hotKeyWithKeyCode(code, flags);
 }
 
+bool TXAppController::HotKeyBinding::operator==(const HotKeyBinding &other) const
+{
+    // The same group object, not one that took a gone group's address.
+    return !group.owner_before(other.group) && !other.group.owner_before(group) && adjustment == other.adjustment
+        && keyCode == other.keyCode && modifierFlags == other.modifierFlags;
+}
+
 void TXAppController::updateHotKey()
 {
     if (_handlingHotKey)
         return;
+    std::vector<HotKeyBinding> bindings;
+    for (const auto &group : library().groups()) {
+        if (const std::shared_ptr<GKHotKey> hotKey = group->hotKey())
+            bindings.push_back({group, std::nullopt, hotKey->keyCode(), hotKey->modifierFlags()});
+    }
+    for (TXHotKeyAdjustment adjustment : kAdjustments) {
+        if (const std::shared_ptr<GKHotKey> hotKey = hotKeyForBaseName(baseNameForAdjustment(adjustment)))
+            bindings.push_back({{}, adjustment, hotKey->keyCode(), hotKey->modifierFlags()});
+    }
+    // Every settings write comes here, each slider step included. Binding the same keys again
+    // cost a portal session or X round trips each time, and lost a release arriving meanwhile:
+    // only a change of the keys, or grabs dropped elsewhere, rebinds.
+    const bool stillGranted = std::all_of(_ownHotKeys.begin(), _ownHotKeys.end(),
+                                          [](const auto &hotKey) { return hotKey->hotKeyRef != 0; });
+    if (stillGranted && _hotKeyBindings == bindings)
+        return;
+    _hotKeyBindings = bindings;
+
     GKHotKeyCenter *center = GKHotKeyCenter::sharedHotKeyCenter();
     center->unregisterAllHotKeys();
-    for (const auto &group : library().groups()) {
-        const std::shared_ptr<GKHotKey> hotKey = group->hotKey();
-        if (!hotKey)
+    for (const HotKeyBinding &binding : bindings) {
+        const std::shared_ptr<TXEffectGroup> group = binding.group.lock();
+        if (!group)
             continue;
         std::weak_ptr<TXEffectGroup> weak = group;
         center->registerHotKey(
-            hotKey->keyCode(), hotKey->modifierFlags(), this, {}, QString(),
+            binding.keyCode, binding.modifierFlags, this, {}, QString(),
             [this, weak](const GKHotKeyEvent &, const std::any &) {
                 if (auto strong = weak.lock())
                     toggleSpecificEffectByHotKey(strong);
             },
             std::any(group));
     }
-    for (TXHotKeyAdjustment adjustment : kAdjustments) {
-        const std::shared_ptr<GKHotKey> hotKey = hotKeyForBaseName(baseNameForAdjustment(adjustment));
-        if (!hotKey)
+    for (const HotKeyBinding &binding : bindings) {
+        if (!binding.adjustment)
             continue;
+        const TXHotKeyAdjustment adjustment = *binding.adjustment;
         center->registerHotKey(
-            hotKey->keyCode(), hotKey->modifierFlags(), this,
+            binding.keyCode, binding.modifierFlags, this,
             [this](const GKHotKeyEvent &, const std::any &) { _stopHotKey(); }, QStringLiteral("_stopHotKey"),
             [this, adjustment](const GKHotKeyEvent &event, const std::any &) {
                 // A held key repeats through our own timer, not the keyboard's.
@@ -93,6 +118,7 @@ void TXAppController::updateHotKey()
             },
             std::any());
     }
+    _ownHotKeys = center->hotKeysMatchingPredicate([this](const GKHotKey &hotKey) { return hotKey.target() == this; });
 }
 
 void TXAppController::_showOverlay(const std::optional<QString> &message, std::optional<double> value,

@@ -330,6 +330,37 @@ TEST_F(AppController, StepsUpAndBackDownEndOff)
     }
 }
 
+// Every settings write (each slider step, each remembered state) bound every hot key afresh:
+// on Wayland a new portal session each time, which lost a release arriving meanwhile.
+TEST_F(AppController, SettingsWritesRebindHotKeysOnlyWhenTheKeysChange)
+{
+    auto group = library().groups().front();
+    setAdjustmentKey(TXHotKeyAdjustment::DimDarker, 2);
+    launch();
+    GKHotKeyCenter *center = GKHotKeyCenter::sharedHotKeyCenter();
+    auto ids = [center] {
+        std::vector<std::uint32_t> ids;
+        for (const auto &hotKey : center->registeredHotKeys())
+            ids.push_back(hotKey->hotKeyID);
+        return ids;
+    };
+    const auto bound = ids();
+    ASSERT_EQ(bound.size(), 1u);
+    group->dimEffect()->setLevel(-0.3f);
+    screens().deactivateEffectGroup(group, TXTransitionNone, m_clock.now());
+    m_defaults->setBool("TXShowHotKeyOverlay", false);
+    EXPECT_EQ(ids(), bound);
+
+    setAdjustmentKey(TXHotKeyAdjustment::DimBrighter, 3);
+    group->setHotKey(GKHotKey::hotKeyWithKeyCode(4, kCmdAlt));
+    EXPECT_EQ(ids().size(), 3u);
+    // Grabs dropped elsewhere come back with the next write.
+    center->unregisterAllHotKeys();
+    m_defaults->setBool("TXShowHotKeyOverlay", true);
+    EXPECT_EQ(ids().size(), 3u);
+    EXPECT_TRUE(m_keys->isGrabbed(4, kCmdAlt));
+}
+
 TEST_F(AppController, EffectHotKeyTogglesAndWinsOverAnAdjustmentKey)
 {
     auto group = library().groups().front();
