@@ -48,10 +48,8 @@ std::optional<TXMonitorFacts> TXMonitorFactsFromEdid(const QByteArray &edid)
 
 namespace {
 
-TXDisplayIdentity identityForKey(QString key, const QString &connectorName, const std::vector<TXDisplayID> &earlierIDs)
+TXDisplayIdentity identityForKey(const QString &key)
 {
-    if (std::find(earlierIDs.begin(), earlierIDs.end(), fnv1a(key.toUtf8())) != earlierIDs.end())
-        key += QStringLiteral("/") + connectorName;
     TXDisplayIdentity identity;
     identity.key = key;
     identity.id = fnv1a(key.toUtf8());
@@ -59,26 +57,81 @@ TXDisplayIdentity identityForKey(QString key, const QString &connectorName, cons
     return identity;
 }
 
+// Connector names in the order people read them: runs of digits compare by value.
+bool connectorNameLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            while (i + 1 < a.size() && a[i] == u'0' && a[i + 1].isDigit())
+                ++i;
+            while (j + 1 < b.size() && b[j] == u'0' && b[j + 1].isDigit())
+                ++j;
+            qsizetype ie = i, je = j;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
+            const QStringView na = QStringView(a).mid(i, ie - i), nb = QStringView(b).mid(j, je - j);
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
 } // namespace
 
-TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName,
-                                        const std::vector<TXDisplayID> &earlierIDs)
+QString TXDisplayIdentityKey(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName)
 {
-    QString key = monitor ? QStringLiteral("edid:%1:%2:%3")
-                                .arg(monitor->manufacturer)
-                                .arg(monitor->productCode, 4, 16, QLatin1Char('0'))
-                                .arg(monitor->serialNumber, 8, 16, QLatin1Char('0'))
-                          : QStringLiteral("output:") + connectorName;
-    return identityForKey(key, connectorName, earlierIDs);
+    return monitor ? QStringLiteral("edid:%1:%2:%3")
+                         .arg(monitor->manufacturer)
+                         .arg(monitor->productCode, 4, 16, QLatin1Char('0'))
+                         .arg(monitor->serialNumber, 8, 16, QLatin1Char('0'))
+                   : QStringLiteral("output:") + connectorName;
+}
+
+QString TXDisplayIdentityKeyFromDescription(const QString &make, const QString &model, const QString &serial,
+                                            const QString &outputName)
+{
+    // A colon inside a word must not make two different monitors one key.
+    auto word = [](QString text) { return text.trimmed().replace(QLatin1Char(':'), QLatin1String("%3A")); };
+    const QString last = serial.trimmed().isEmpty() ? word(outputName) : word(serial);
+    return QStringLiteral("described:%1:%2:%3").arg(word(make), word(model), last);
+}
+
+std::vector<TXDisplayIdentity> TXDisplayIdentitiesMake(const std::vector<TXConnectorKey> &connectors)
+{
+    std::vector<TXDisplayIdentity> identities;
+    identities.reserve(connectors.size());
+    for (const TXConnectorKey &connector : connectors) {
+        const bool laterTwin = std::any_of(connectors.begin(), connectors.end(), [&](const TXConnectorKey &other) {
+            return &other != &connector && other.key == connector.key
+                && connectorNameLess(other.connectorName, connector.connectorName);
+        });
+        identities.push_back(identityForKey(laterTwin ? connector.key + QStringLiteral("/") + connector.connectorName
+                                                      : connector.key));
+    }
+    return identities;
 }
 
 TXDisplayIdentity TXDisplayIdentityMakeFromDescription(const QString &make, const QString &model, const QString &serial,
                                                        const QString &outputName,
                                                        const std::vector<TXDisplayID> &earlierIDs)
 {
-    // A colon inside a word must not make two different monitors one key.
-    auto word = [](QString text) { return text.trimmed().replace(QLatin1Char(':'), QLatin1String("%3A")); };
-    const QString last = serial.trimmed().isEmpty() ? word(outputName) : word(serial);
-    const QString key = QStringLiteral("described:%1:%2:%3").arg(word(make), word(model), last);
-    return identityForKey(key, outputName, earlierIDs);
+    QString key = TXDisplayIdentityKeyFromDescription(make, model, serial, outputName);
+    if (std::find(earlierIDs.begin(), earlierIDs.end(), fnv1a(key.toUtf8())) != earlierIDs.end())
+        key += QStringLiteral("/") + outputName;
+    return identityForKey(key);
 }

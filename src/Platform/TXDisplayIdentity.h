@@ -36,14 +36,28 @@ struct TXDisplayIdentity
     QUuid uuid;
 };
 
-// The identity of a connector, given the identities of the displays listed before it: twins (the
-// same monitor facts without serial numbers) are told apart by adding the connector's name to the
-// later one's key.
-TXDisplayIdentity TXDisplayIdentityMake(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName,
-                                        const std::vector<TXDisplayID> &earlierIDs);
+// The plain key of a monitor on a connector, before twins are told apart.
+QString TXDisplayIdentityKey(const std::optional<TXMonitorFacts> &monitor, const QString &connectorName);
+QString TXDisplayIdentityKeyFromDescription(const QString &make, const QString &model, const QString &serial,
+                                            const QString &outputName);
+
+struct TXConnectorKey
+{
+    QString key;            // the monitor's plain key
+    QString connectorName;
+};
+
+// The identities of every connector with a monitor, switched on or off, in the order given. Twins
+// (the same plain key: identical monitors without serial numbers) are told apart by connector:
+// the twin on the connector first in name order ("DP-2" before "DP-10") keeps the plain key, so
+// that a monitor alone has the same identity whatever else is plugged in; the others add their
+// connector's name. Switching a twin off, or a server listing them in another order, changes no
+// identity.
+std::vector<TXDisplayIdentity> TXDisplayIdentitiesMake(const std::vector<TXConnectorKey> &connectors);
 
 // The identity of an output that its server describes by make, model, serial number (empty where
-// the server tells none) and output name. Twins are told apart as above.
+// the server tells none) and output name, given the identities of those listed before it, for a
+// server that tells of one output at a time. Twins get the later one's output name added.
 TXDisplayIdentity TXDisplayIdentityMakeFromDescription(const QString &make, const QString &model, const QString &serial,
                                                        const QString &outputName,
                                                        const std::vector<TXDisplayID> &earlierIDs);

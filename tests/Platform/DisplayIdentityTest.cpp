@@ -71,32 +71,57 @@ TEST(DisplayIdentity, ReadsManufacturerProductSerialAndNameFromAnEdid)
 TEST(DisplayIdentity, KeysComeFromTheMonitorElseTheConnector)
 {
     const auto facts = TXMonitorFactsFromEdid(edid("DEL", 0xa0b1, 0x12345678));
-    const TXDisplayIdentity monitor = TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {});
+    const auto identify = [](const std::optional<TXMonitorFacts> &monitor, const char *connector) {
+        const QString name = QString::fromLatin1(connector);
+        return TXDisplayIdentitiesMake({{TXDisplayIdentityKey(monitor, name), name}}).at(0);
+    };
+    const TXDisplayIdentity monitor = identify(facts, "DP-1");
     EXPECT_EQ(monitor.key, QStringLiteral("edid:DEL:a0b1:12345678"));
     EXPECT_EQ(monitor.id, fnv1a("edid:DEL:a0b1:12345678"));
     EXPECT_EQ(monitor.uuid.version(), QUuid::Sha1);
 
     // The same monitor on another connector keeps its identity.
-    const TXDisplayIdentity moved = TXDisplayIdentityMake(facts, QStringLiteral("HDMI-1"), {});
+    const TXDisplayIdentity moved = identify(facts, "HDMI-1");
     EXPECT_EQ(moved.id, monitor.id);
     EXPECT_EQ(moved.uuid, monitor.uuid);
 
-    const TXDisplayIdentity anonymous = TXDisplayIdentityMake(std::nullopt, QStringLiteral("DP-1"), {});
+    const TXDisplayIdentity anonymous = identify(std::nullopt, "DP-1");
     EXPECT_EQ(anonymous.key, QStringLiteral("output:DP-1"));
     EXPECT_EQ(anonymous.id, fnv1a("output:DP-1"));
     EXPECT_NE(anonymous.uuid, monitor.uuid);
 }
 
-TEST(DisplayIdentity, TwinsAreToldApartByTheLaterOnesConnector)
+// Twins were told apart by list position among the displays switched on: switching the first
+// off handed its identity (and its effects, state and base table) to the other one.
+TEST(DisplayIdentity, TwinsKeepTheirIdentitiesByConnector)
 {
-    const auto facts = TXMonitorFactsFromEdid(edid("ACR", 0x0042, 0));
-    const TXDisplayIdentity first = TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {});
-    const TXDisplayIdentity second = TXDisplayIdentityMake(facts, QStringLiteral("DP-2"), {first.id});
-    EXPECT_EQ(second.key, QStringLiteral("edid:ACR:0042:00000000/DP-2"));
-    EXPECT_NE(second.id, first.id);
-    EXPECT_NE(second.uuid, first.uuid);
-    // Other displays listed before do not change a key.
-    EXPECT_EQ(TXDisplayIdentityMake(facts, QStringLiteral("DP-1"), {second.id, 7}).id, first.id);
+    const QString twin = TXDisplayIdentityKey(TXMonitorFactsFromEdid(edid("ACR", 0x0042, 0)), QString());
+    const QString other = TXDisplayIdentityKey(TXMonitorFactsFromEdid(edid("DEL", 1, 7)), QString());
+    const auto keyed = [](const QString &key, const char *connector) {
+        return key + QStringLiteral("/") + QLatin1String(connector);
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<TXConnectorKey> connectors;
+        std::vector<QString> keys;
+    } cases[] = {
+        {"alone", {{twin, "DP-2"}}, {twin}},
+        {"two", {{twin, "DP-1"}, {twin, "DP-2"}}, {twin, keyed(twin, "DP-2")}},
+        {"listed the other way", {{twin, "DP-2"}, {twin, "DP-1"}}, {keyed(twin, "DP-2"), twin}},
+        {"digits by value", {{twin, "DP-10"}, {twin, "DP-9"}}, {keyed(twin, "DP-10"), twin}},
+        {"others between", {{other, "DP-1"}, {twin, "HDMI-1"}, {twin, "DP-3"}},
+         {other, keyed(twin, "HDMI-1"), twin}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto identities = TXDisplayIdentitiesMake(c.connectors);
+        ASSERT_EQ(identities.size(), c.keys.size());
+        for (size_t i = 0; i < identities.size(); ++i) {
+            EXPECT_EQ(identities[i].key, c.keys[i]);
+            EXPECT_EQ(identities[i].id, fnv1a(c.keys[i].toUtf8()));
+        }
+    }
 }
 
 TEST(DisplayIdentity, DescribedOutputsAreKeyedByMakeModelAndSerialElseOutputName)

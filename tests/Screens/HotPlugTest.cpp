@@ -125,3 +125,31 @@ TEST_F(DisplayHotPlug, DisplayConnectedBeyondTheTenthIsNotTouched)
     EXPECT_EQ(shown(108), QVGammaTable::identity(256));
     EXPECT_FALSE(controllerFor(manager(), 108));
 }
+
+// Identical monitors (the same EDID, no serial number) were told apart by their place among the
+// displays switched on: switching the first off handed its identity to the second, and with it
+// the effect meant for the first.
+TEST_F(DisplayHotPlug, TwinMonitorsKeepTheirOwnEffectsWhenOneIsSwitchedOff)
+{
+    QByteArray edid(128, '\0');
+    const char header[8] = {0, '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', 0};
+    edid.replace(0, 8, QByteArray(header, 8));
+    edid[8] = 0x04;  // "ACR"
+    edid[9] = 0x72;
+    const std::vector<TXDisplayID> ids = m_server.setConnectors({{"DP-1", edid}, {"DP-2", edid}});
+    ASSERT_NE(ids[0], ids[1]);
+    auto second = dimEffect(-0.5f, {ids[1]});
+    manager().setScreenManagementEnabled(true);
+    manager().activateEffectGroup(second, TXTransitionNone, kStart);
+    ASSERT_EQ(shown(ids[1]), expectedTable(second.get()));
+
+    EXPECT_EQ(m_server.setConnectors({{"DP-1", edid, false}, {"DP-2", edid}}), ids);
+    m_server.postReconfiguration(ids[0], kDisconnected);
+    m_server.setConnectors({{"DP-1", edid}, {"DP-2", edid}});
+    m_server.postReconfiguration(ids[0], kConnected);
+    EXPECT_EQ(shown(ids[0]), QVGammaTable::identity(256));
+    EXPECT_EQ(shown(ids[1]), expectedTable(second.get()));
+
+    // Alone, a monitor keeps the identity it has always had, so stored effects still find it.
+    EXPECT_EQ(m_server.setConnectors({{"HDMI-1", edid}}), std::vector<TXDisplayID>{ids[0]});
+}

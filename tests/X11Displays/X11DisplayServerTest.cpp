@@ -107,8 +107,8 @@ TEST_F(X11DisplayServer, ListsTheOutputsWithStableIdsNamesAndUuids)
     EXPECT_EQ(m_server->displayName(m_dummy0), QStringLiteral("DUMMY0"));
     EXPECT_EQ(m_server->displayName(m_dummy1), QStringLiteral("DUMMY1"));
     // The dummy outputs have no EDID: their identity is that of their connectors.
-    EXPECT_EQ(m_dummy0, TXDisplayIdentityMake(std::nullopt, QStringLiteral("DUMMY0"), {}).id);
-    EXPECT_EQ(m_dummy1, TXDisplayIdentityMake(std::nullopt, QStringLiteral("DUMMY1"), {}).id);
+    EXPECT_EQ(m_dummy0, TXDisplayIdentitiesMake({{QStringLiteral("output:DUMMY0"), QStringLiteral("DUMMY0")}}).at(0).id);
+    EXPECT_EQ(m_dummy1, TXDisplayIdentitiesMake({{QStringLiteral("output:DUMMY1"), QStringLiteral("DUMMY1")}}).at(0).id);
     EXPECT_NE(m_dummy0, 0u);
     EXPECT_NE(m_dummy0, m_dummy1);
     EXPECT_FALSE(m_server->displayUUID(m_dummy0).isNull());

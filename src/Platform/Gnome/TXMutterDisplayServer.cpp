@@ -57,6 +57,7 @@ struct TXMutterDisplayServer::Output
 {
     std::uint32_t outputId = 0;
     std::uint32_t crtc = 0;
+    bool driven = false;  // drives a CRTC: disabled outputs only count for their twins' identities
     QString connector;
     QString vendor;
     QString product;
@@ -209,39 +210,43 @@ bool TXMutterDisplayServer::readResources(std::vector<Output> *outputs, std::uin
         outputArray.beginStructure();
         outputArray >> id >> winsys >> currentCrtc >> possible >> name >> modes >> clones >> properties;
         outputArray.endStructure();
-        // A disabled output drives no CRTC and shows nothing to change.
-        if (currentCrtc < 0)
-            continue;
-        const auto crtc = crtcs.find(static_cast<std::uint32_t>(currentCrtc));
-        if (crtc == crtcs.end() || crtc->second.mode < 0)
-            continue;
         Output output;
         output.outputId = id;
-        output.crtc = static_cast<std::uint32_t>(currentCrtc);
         output.connector = name;
         output.vendor = told(properties, "vendor");
         output.product = told(properties, "product");
         output.serial = told(properties, "serial");
         output.shownName = properties.value(QStringLiteral("display-name")).toString().trimmed();
-        output.x = crtc->second.x;
-        output.y = crtc->second.y;
-        output.width = crtc->second.width;
-        output.height = crtc->second.height;
-        output.mode = crtc->second.mode;
-        output.transform = crtc->second.transform;
+        // A disabled output drives no CRTC and shows nothing to change; it still counts for the
+        // identity of its twin.
+        const auto crtc = currentCrtc < 0 ? crtcs.end() : crtcs.find(static_cast<std::uint32_t>(currentCrtc));
+        output.driven = crtc != crtcs.end() && crtc->second.mode >= 0;
+        if (output.driven) {
+            output.crtc = static_cast<std::uint32_t>(currentCrtc);
+            output.x = crtc->second.x;
+            output.y = crtc->second.y;
+            output.width = crtc->second.width;
+            output.height = crtc->second.height;
+            output.mode = crtc->second.mode;
+            output.transform = crtc->second.transform;
+        }
         outputs->push_back(std::move(output));
     }
     outputArray.endArray();
 
-    std::vector<TXDisplayID> earlier;
-    for (Output &output : *outputs) {
-        const TXDisplayIdentity identity = TXDisplayIdentityMakeFromDescription(
-            output.vendor, output.product, output.serial, output.connector, earlier);
-        output.key = identity.key;
-        output.id = identity.id;
-        output.uuid = identity.uuid;
-        earlier.push_back(identity.id);
+    std::vector<TXConnectorKey> keys;
+    for (const Output &output : *outputs)
+        keys.push_back({TXDisplayIdentityKeyFromDescription(output.vendor, output.product, output.serial, output.connector),
+                        output.connector});
+    const std::vector<TXDisplayIdentity> identities = TXDisplayIdentitiesMake(keys);
+    for (size_t i = 0; i < outputs->size(); ++i) {
+        (*outputs)[i].key = identities[i].key;
+        (*outputs)[i].id = identities[i].id;
+        (*outputs)[i].uuid = identities[i].uuid;
     }
+    outputs->erase(std::remove_if(outputs->begin(), outputs->end(),
+                                  [](const Output &output) { return !output.driven; }),
+                   outputs->end());
     return true;
 }
 

@@ -19,7 +19,7 @@ class TXOriginalGammaTables;
 // session bus, whose GetCrtcGamma and SetCrtcGamma read and write a CRTC's ramps. Every output
 // that drives a CRTC is one display, in Mutter's order (at most MaxDisplays); its gamma size is
 // the length of the ramps GetCrtcGamma gives. IDs and UUIDs come from the output's vendor,
-// product, serial and connector (TXDisplayIdentityMakeFromDescription). MonitorsChanged brings a
+// product, serial and connector (TXDisplayIdentitiesMake, disabled outputs counted). MonitorsChanged brings a
 // new serial and is told to the callbacks like a RandR change.
 //
 // Mutter keeps a table after its client has gone, so a table of ours would outlive a crash. The

@@ -1,5 +1,6 @@
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 
+#include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
 
@@ -405,6 +406,31 @@ void TXSimulatedDisplayServer::removeDisplay(TXDisplayID display)
 {
     StateScope scope(this, true);
     std::erase_if(m_displays, [display](const Display &d) { return d.description.id == display; });
+}
+
+std::vector<TXDisplayID> TXSimulatedDisplayServer::setConnectors(const std::vector<Connector> &connectors)
+{
+    StateScope scope(this, true);
+    std::vector<TXConnectorKey> keys;
+    for (const Connector &connector : connectors)
+        keys.push_back({TXDisplayIdentityKey(TXMonitorFactsFromEdid(connector.edid), connector.name), connector.name});
+    const std::vector<TXDisplayIdentity> identities = TXDisplayIdentitiesMake(keys);
+    std::vector<TXDisplayID> ids;
+    std::vector<Display> displays;
+    for (size_t i = 0; i < connectors.size(); ++i) {
+        ids.push_back(identities[i].id);
+        if (!connectors[i].on)
+            continue;
+        if (Display *kept = find(identities[i].id)) {
+            displays.push_back(*kept);
+            displays.back().description.name = connectors[i].name;
+        } else {
+            displays.push_back(makeDisplay(
+                {identities[i].id, connectors[i].name, std::clamp<std::uint32_t>(connectors[i].gammaSize, 1, MaxRampSize)}));
+        }
+    }
+    m_displays = std::move(displays);
+    return ids;
 }
 
 void TXSimulatedDisplayServer::setDisplayProfile(TXDisplayID display, const std::optional<QByteArray> &iccData)

@@ -83,6 +83,19 @@ public:
     void addDisplay(const DisplayDescription &description);
     // The display vanishes: it leaves the list, reads fail, writes are ignored.
     void removeDisplay(TXDisplayID display);
+    // Monitors on connectors, as an X11 server has them: each display's ID comes from its
+    // monitor's EDID (empty: a monitor that tells nothing, known by its connector's name) as the
+    // X11 back end makes it, a monitor switched off still counting for its twin's. Replaces every
+    // display, in this order; one whose ID stays keeps its ramps and profiles. Answers each
+    // connector's ID, switched off or not. No event is sent.
+    struct Connector
+    {
+        QString name;
+        QByteArray edid;
+        bool on = true;
+        std::uint32_t gammaSize = 256;
+    };
+    std::vector<TXDisplayID> setConnectors(const std::vector<Connector> &connectors);
     // The profile the display has of its own (what it shows without a custom profile).
     void setDisplayProfile(TXDisplayID display, const std::optional<QByteArray> &iccData);
     std::optional<QByteArray> customProfile(TXDisplayID display);

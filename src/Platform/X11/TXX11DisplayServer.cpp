@@ -61,6 +61,7 @@ struct TXX11DisplayServer::Output
     QUuid uuid;
     QString name;
     QString monitorName;
+    std::optional<TXMonitorFacts> monitor;
     RROutput output = 0;
     RRCrtc crtc = 0;
     Window root = 0;
@@ -201,7 +202,10 @@ bool TXX11DisplayServer::refresh()
         return false;
     ++m_layoutReadCount;
     m_absentDisplays.clear();
-    std::vector<Output> found;
+    // Every connected output counts for the identities, switched on or not: a twin switched off
+    // must not hand its identity to the other one.
+    std::vector<Output> connected;
+    std::vector<bool> online;
     bool complete = true;
     const Atom edidAtom = XInternAtom(m_display, RR_PROPERTY_RANDR_EDID, True);
     for (int s = 0; s < ScreenCount(m_display) && usable(); ++s) {
@@ -216,14 +220,20 @@ bool TXX11DisplayServer::refresh()
             XRROutputInfo *info = XRRGetOutputInfo(m_display, resources, resources->outputs[o]);
             if (!info)
                 continue;
-            if (info->connection == RR_Connected && info->crtc) {
+            if (info->connection != RR_Connected) {
+                XRRFreeOutputInfo(info);
+                continue;
+            }
+            Output output;
+            output.name = QString::fromLocal8Bit(info->name, info->nameLen);
+            output.output = resources->outputs[o];
+            output.root = root;
+            bool driven = false;
+            if (info->crtc) {
                 XRRCrtcInfo *crtc = XRRGetCrtcInfo(m_display, resources, info->crtc);
                 if (crtc && crtc->mode != None) {
-                    Output output;
-                    output.name = QString::fromLocal8Bit(info->name, info->nameLen);
-                    output.output = resources->outputs[o];
+                    driven = true;
                     output.crtc = info->crtc;
-                    output.root = root;
                     output.indexOnScreen = index++;
                     output.gammaSize = static_cast<std::uint32_t>(std::max(0, XRRGetCrtcGammaSize(m_display, info->crtc)));
                     output.mode = crtc->mode;
@@ -232,44 +242,49 @@ bool TXX11DisplayServer::refresh()
                     output.width = crtc->width;
                     output.height = crtc->height;
                     output.rotation = crtc->rotation;
-                    std::optional<TXMonitorFacts> monitor;
-                    if (edidAtom != None) {
-                        Atom type = None;
-                        int format = 0;
-                        unsigned long count = 0, after = 0;
-                        unsigned char *data = nullptr;
-                        if (XRRGetOutputProperty(m_display, output.output, edidAtom, 0, 64, False, False,
-                                                 AnyPropertyType, &type, &format, &count, &after, &data)
-                                == Success
-                            && data && format == 8) {
-                            monitor = TXMonitorFactsFromEdid(
-                                QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)));
-                        }
-                        if (data)
-                            XFree(data);
-                    }
-                    if (monitor)
-                        output.monitorName = monitor->monitorName;
-                    std::vector<TXDisplayID> earlier;
-                    for (const Output &other : found)
-                        earlier.push_back(other.id);
-                    const TXDisplayIdentity identity = TXDisplayIdentityMake(monitor, output.name, earlier);
-                    output.id = identity.id;
-                    output.uuid = identity.uuid;
-                    found.push_back(output);
                 }
                 if (crtc)
                     XRRFreeCrtcInfo(crtc);
             }
+            if (edidAtom != None) {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char *data = nullptr;
+                if (XRRGetOutputProperty(m_display, output.output, edidAtom, 0, 64, False, False, AnyPropertyType,
+                                         &type, &format, &count, &after, &data)
+                        == Success
+                    && data && format == 8) {
+                    output.monitor =
+                        TXMonitorFactsFromEdid(QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)));
+                }
+                if (data)
+                    XFree(data);
+            }
+            if (output.monitor)
+                output.monitorName = output.monitor->monitorName;
+            connected.push_back(std::move(output));
+            online.push_back(driven);
             XRRFreeOutputInfo(info);
         }
         XRRFreeScreenResources(resources);
     }
     if (!usable()) {
         m_outputs.clear();
+        m_switchedOffOutputs.clear();
         return false;
     }
-    m_outputs = std::move(found);
+    std::vector<TXConnectorKey> keys;
+    for (const Output &output : connected)
+        keys.push_back({TXDisplayIdentityKey(output.monitor, output.name), output.name});
+    const std::vector<TXDisplayIdentity> identities = TXDisplayIdentitiesMake(keys);
+    m_outputs.clear();
+    m_switchedOffOutputs.clear();
+    for (size_t i = 0; i < connected.size(); ++i) {
+        connected[i].id = identities[i].id;
+        connected[i].uuid = identities[i].uuid;
+        (online[i] ? m_outputs : m_switchedOffOutputs).push_back(std::move(connected[i]));
+    }
     m_layoutKnown = complete;
     // The replies may have brought the events of this very change along; whoever asked, they must
     // still be handled.

@@ -20,8 +20,8 @@ struct _XDisplay;
 // Display IDs and UUIDs come from the output's EDID (manufacturer, product code and serial
 // number), else from the output's name: the key "edid:MMM:PPPP:SSSSSSSS" or "output:NAME" is
 // hashed with 32-bit FNV-1a (0 becomes 1); the UUID is the name-based (version 5) UUID of the
-// same key. Two outputs with the same key (twin monitors without serial numbers) are told apart
-// by adding the output name to the second one's key.
+// same key. Connected outputs with the same key (twin monitors without serial numbers), switched
+// on or off, are told apart by connector (TXDisplayIdentitiesMake).
 //
 // A display's own profile is the colord device's default profile when colord runs, else the
 // output's _ICC_PROFILE property, else the root window's _ICC_PROFILE(_n) for its position.
@@ -99,6 +99,7 @@ private:
     int m_randrErrorBase = 0;
     bool m_colorSpaceChangeQueued = false;
     std::vector<Output> m_outputs;  // online displays, in list order
+    std::vector<Output> m_switchedOffOutputs;  // connected, driving no CRTC
     // The layout the callbacks were last told of. Other calls re-read m_outputs at any time, so
     // changes are found against this one.
     TXDisplayLayout m_reportedLayout;
