@@ -166,11 +166,15 @@ bool TXOriginalProfiles::setOurProfile(TXDisplayServer &server, TXDisplayID disp
 bool TXOriginalProfiles::giveBack(TXDisplayServer &server, TXDisplayID display, QString *reason)
 {
     const QStringList places = server.customProfilePlaces(display);
-    if (places.isEmpty()) {
+    Memory memory = load(display);
+    if (places.isEmpty() && memory.empty()) {
         *reason = QStringLiteral("the display server has no profile places for the display");
         return false;
     }
-    const Memory memory = load(display);
+    // A display that is gone (unplugged) has no places now, yet some of those it had may still be
+    // there to reach: on X11 the root window's atoms stay. Ours goes from those; the rest is kept
+    // in memory for when the display is back.
+    const bool gone = places.isEmpty();
     QStringList names = places;
     for (const auto &[name, place] : memory) {
         if (!names.contains(name))
@@ -180,21 +184,31 @@ bool TXOriginalProfiles::giveBack(TXDisplayServer &server, TXDisplayID display, 
     for (const QString &name : names) {
         std::optional<QByteArray> current;
         if (!server.readProfilePlace(display, name, &current)) {
-            // A place the display no longer has (its position changed) has nothing of ours.
             if (places.contains(name))
                 ok = false;
+            else if (!gone)
+                memory.erase(name);  // a place the display no longer has (its position changed)
             continue;
         }
         const auto remembered = memory.find(name);
         const bool ours = isProfileOfOurs(current);
+        bool done = true;
         if (remembered != memory.end() && (holds(current, remembered->second.ours) || ours))
-            ok = server.writeProfilePlace(display, name, remembered->second.original) && ok;
+            done = server.writeProfilePlace(display, name, remembered->second.original);
         else if (ours)
-            ok = server.writeProfilePlace(display, name, std::nullopt) && ok;
+            done = server.writeProfilePlace(display, name, std::nullopt);
         // Anything else there is the display's own now.
+        if (done)
+            memory.erase(name);
+        ok = done && ok;
     }
     if (!ok) {
         *reason = QStringLiteral("the display server did not take the display's own profile back");
+        return false;
+    }
+    if (!memory.empty()) {
+        if (save(display, memory, reason))
+            *reason = QStringLiteral("the display is not connected: what it held goes back when it is");
         return false;
     }
     QFile::remove(pathForDisplay(display));

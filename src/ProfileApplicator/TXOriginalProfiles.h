@@ -31,7 +31,8 @@ public:
     bool setOurProfile(TXDisplayServer &server, TXDisplayID display, const QByteArray &profile, QString *reason);
     // Puts back what each place held before ours, where ours still is; a place of ours without a
     // memory (it was lost) is emptied. The memory goes once everything is back. False, with
-    // *reason, on failure; the memory then stays for the next attempt.
+    // *reason, on failure; the memory then stays for the next attempt. A display that is gone gets
+    // back what can still be reached of its places; the memory keeps the rest.
     bool giveBack(TXDisplayServer &server, TXDisplayID display, QString *reason);
 
     QString pathForDisplay(TXDisplayID display) const;

@@ -69,7 +69,9 @@ bool TXProfileApplicator::apply(TXDisplayServer *server, const QString &profiles
     }
     server->hideCursor();
     server->showCursor();
-    if (server->displayUUID(display).isNull()) {
+    // Ours must come off a display that is gone as well (unplugged before the quit): only a
+    // profile going on needs the display there.
+    if (profile && server->displayUUID(display).isNull()) {
         qWarning("Failed to apply profile: CGDisplayCreateUUIDFromDisplayID returned nil for screen %u", display);
         return false;
     }

@@ -52,22 +52,29 @@ public:
     }
     bool readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data) override
     {
-        if (display != kDisplay || !online || !places.count(place))
+        if (!reachable(display, place))
             return false;
         *data = places[place];
         return true;
     }
     bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data) override
     {
-        if (display != kDisplay || !online || failWrites || !places.count(place))
+        if (!reachable(display, place) || failWrites)
             return false;
         places[place] = data;
         ++writes;
         return true;
     }
 
+    // As on X11, the root window's atom outlasts the output when rootOutlastsDisplay is set.
+    bool reachable(TXDisplayID display, const QString &place) const
+    {
+        return display == kDisplay && places.count(place) && (online || (rootOutlastsDisplay && place == kRoot));
+    }
+
     std::map<QString, std::optional<QByteArray>> places{{kOutput, std::nullopt}, {kRoot, std::nullopt}};
     bool online = true;
+    bool rootOutlastsDisplay = false;
     bool failWrites = false;
     int writes = 0;
 };
@@ -195,6 +202,25 @@ TEST_F(OriginalProfilesTest, FailuresLoseNothing)
     m_server.failWrites = false;
     ASSERT_TRUE(giveBack());
     EXPECT_EQ(m_server.places[kOutput], m_calibration);
+}
+
+// Unplugged before the quit: the give-back found no places and left ours on the root window.
+TEST_F(OriginalProfilesTest, AGoneDisplayGetsBackWhatCanStillBeReached)
+{
+    m_server.places[kOutput] = m_calibration;
+    m_server.places[kRoot] = m_screenProfile;
+    ASSERT_TRUE(setOurs(m_ours));
+    m_server.online = false;
+    m_server.rootOutlastsDisplay = true;
+    EXPECT_FALSE(giveBack()) << "the output's own place is out of reach";
+    EXPECT_EQ(m_server.places[kRoot], m_screenProfile);
+    EXPECT_TRUE(remembered());
+
+    m_server.online = true;
+    ASSERT_TRUE(giveBack());
+    EXPECT_EQ(m_server.places[kOutput], m_calibration);
+    EXPECT_EQ(m_server.places[kRoot], m_screenProfile);
+    EXPECT_FALSE(remembered());
 }
 
 TEST_F(OriginalProfilesTest, ADamagedMemoryIsSetAsideAndOursStillGoes)

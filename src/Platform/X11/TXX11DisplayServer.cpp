@@ -550,15 +550,31 @@ QStringList TXX11DisplayServer::customProfilePlaces(TXDisplayID display)
     return output ? TXX11ProfileProperties::places(output->indexOnScreen) : QStringList();
 }
 
+std::optional<std::pair<unsigned long, unsigned long>> TXX11DisplayServer::placeWindows(TXDisplayID display,
+                                                                                        const QString &place)
+{
+    if (const Output *found = outputFor(display, true))
+        return std::make_pair(found->output, found->root);
+    // A display switched off keeps its output and that output's property.
+    for (const Output &off : m_switchedOffOutputs) {
+        if (off.id == display)
+            return std::make_pair(off.output, off.root);
+    }
+    // A display that is gone (unplugged) leaves its root window atoms behind; with one screen
+    // they are known to be on its root window, so that a profile of ours can still come off.
+    if (TXX11ProfileProperties::isRootPlace(place) && usable() && ScreenCount(m_display) == 1)
+        return std::make_pair(0ul, static_cast<unsigned long>(RootWindow(m_display, 0)));
+    return std::nullopt;
+}
+
 bool TXX11DisplayServer::readProfilePlace(TXDisplayID display, const QString &place, std::optional<QByteArray> *data)
 {
     if (!usable())
         return false;
-    const Output *found = outputFor(display, true);
-    if (!found)
+    const auto windows = placeWindows(display, place);
+    if (!windows)
         return false;
-    const Output output = *found;
-    const bool read = m_profileProperties->readPlace(output.output, output.root, place, data);
+    const bool read = m_profileProperties->readPlace(windows->first, windows->second, place, data);
     drainLater();
     return read;
 }
@@ -568,12 +584,12 @@ bool TXX11DisplayServer::writeProfilePlace(TXDisplayID display, const QString &p
 {
     if (!usable())
         return false;
-    const Output *found = outputFor(display, true);
-    if (!found || (data && data->size() > TXX11ProfileProperties::MaxBytes))
+    const auto windows = placeWindows(display, place);
+    if (!windows || (data && data->size() > TXX11ProfileProperties::MaxBytes))
         return false;
-    const Output output = *found;
+    const auto [output, root] = *windows;
     const int errorsBefore = g_errorCount;
-    if (!m_profileProperties->setPlace(output.output, output.root, place, data))
+    if (!m_profileProperties->setPlace(output, root, place, data))
         return false;
     if (usable())
         XSync(m_display, False);

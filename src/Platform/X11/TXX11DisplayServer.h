@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QSocketNotifier;
 class TXColordClient;
@@ -90,6 +92,8 @@ private:
     void drainLater();
     void postColorSpaceChange();
     std::optional<QByteArray> ownProfile(const Output &output);
+    // The output and root window that a display's profile place is on; none when unreachable.
+    std::optional<std::pair<unsigned long, unsigned long>> placeWindows(TXDisplayID display, const QString &place);
     bool usable() const;
 
     _XDisplay *m_display;

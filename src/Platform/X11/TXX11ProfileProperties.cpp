@@ -159,6 +159,11 @@ QStringList TXX11ProfileProperties::places(int indexOnScreen)
     return {kOutputPlace, kRootPlacePrefix + QString::fromLatin1(rootAtomName(indexOnScreen))};
 }
 
+bool TXX11ProfileProperties::isRootPlace(const QString &place)
+{
+    return place.startsWith(kRootPlacePrefix) && isRootAtomName(place.mid(kRootPlacePrefix.size()).toLatin1());
+}
+
 bool TXX11ProfileProperties::readPlace(unsigned long output, unsigned long root, const QString &place,
                                        std::optional<QByteArray> *data)
 {

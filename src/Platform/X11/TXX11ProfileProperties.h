@@ -44,6 +44,8 @@ public:
     // A display's profile places, as the display server names them: "output" for the output's
     // property, "root _ICC_PROFILE", "root _ICC_PROFILE_1", ... for the atom of its position.
     static QStringList places(int indexOnScreen);
+    // Whether the place is one of the root window's atoms, which stay when the output goes.
+    static bool isRootPlace(const QString &place);
     // An exact read of a place, as readOutputProperty and readRootProperty; false for a place that
     // is none of those.
     bool readPlace(unsigned long output, unsigned long root, const QString &place, std::optional<QByteArray> *data);
