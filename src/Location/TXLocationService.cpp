@@ -22,6 +22,7 @@ TXLocationService::TXLocationService(QDBusConnection bus, QObject *parent)
 
 TXLocationService::~TXLocationService()
 {
+    _endTimeLimit();
     if (_alert)
         delete _alert.data();
 }
@@ -45,7 +46,19 @@ void TXLocationService::requestLocalization()
         _locationManager->didFail = [this](TXLocationError error) { locationManagerDidFailWithError(error); };
     }
     _locationRequestDate = QVClock::shared().now();
+    _endTimeLimit();
+    _timeLimit = QVClock::shared().scheduleAfter(TimeLimit, [this] {
+        _timeLimit = 0;
+        locationManagerDidFailWithError(TXLocationError::Failed);
+    });
     _locationManager->startUpdatingLocation();
+}
+
+void TXLocationService::_endTimeLimit()
+{
+    if (_timeLimit)
+        QVClock::shared().cancel(_timeLimit);
+    _timeLimit = 0;
 }
 
 void TXLocationService::locationManagerDidUpdateLocations(const std::vector<TXLocationFix> &locations)
@@ -57,6 +70,7 @@ void TXLocationService::locationManagerDidUpdateLocations(const std::vector<TXLo
         if (location.timestamp < _locationRequestDate)
             continue;
         _locationManager->stopUpdatingLocation();
+        _endTimeLimit();
         handleFoundLocation(location);
         return;
     }
@@ -64,6 +78,7 @@ void TXLocationService::locationManagerDidUpdateLocations(const std::vector<TXLo
 
 void TXLocationService::locationManagerDidFailWithError(TXLocationError error)
 {
+    _endTimeLimit();
     if (_locationManager)
         _locationManager->stopUpdatingLocation();
     switch (error) {

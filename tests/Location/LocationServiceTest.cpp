@@ -197,6 +197,7 @@ struct AlertCase
     std::function<void(GeoClueStandIn &)> act;      // once GeoClue has started the client, if set
     const char *message;
     bool offersPicker;  // the delegate can open the map picker
+    double silence = 0;  // seconds that pass after `act` with no fresh fix
 };
 
 void PrintTo(const AlertCase &c, std::ostream *os)
@@ -232,6 +233,9 @@ std::vector<AlertCase> alertCases()
          [](GeoClueStandIn &g) { g.startErrorName = QStringLiteral("org.freedesktop.DBus.Error.Failed"); }, nullptr,
          kFailed, false},
         {"GeoClueLeavesWhileWeWait", nullptr, [](GeoClueStandIn &g) { g.disappear(); }, kFailed, true},
+        // GeoClue with no fresh fix to give (no source answers, or an agent that never does).
+        {"NoFreshFixInTime", nullptr, [](GeoClueStandIn &g) { g.deliverLocation(1.0, 2.0, 0.0); },
+         kFailed, true, TXLocationService::TimeLimit},
     };
 }
 
@@ -251,6 +255,10 @@ TEST_P(LocationServiceAlert, TellsTheUserOnTheDelegatesWindow)
     if (c.act) {
         ASSERT_TRUE(started());
         c.act(*m_geoClue);
+    }
+    if (c.silence > 0) {
+        settle();
+        m_clock.advance(c.silence);
     }
     ASSERT_TRUE(waitUntil([&] { return m_service->alert() != nullptr; }));
     QMessageBox *alert = m_service->alert();
