@@ -120,10 +120,13 @@ void TXGlobalOptionsController::changeShowStatusItem(QObject *sender)
 void TXGlobalOptionsController::openAtLoginDidChange()
 {
     const bool enabled = _ui.openAtLoginCheckbox->isChecked();
-    TXLoginItemSetEnabled(enabled);
+    QString error;
+    const bool changed = TXLoginItemSetEnabled(enabled, TXLoginItemLauncherPath(), &error);
     // What the autostart folder holds now, whether or not the change went through.
     _ui.openAtLoginCheckbox->setChecked(TXLoginItemIsEnabled());
-    if (enabled && !TXAppIsInApplicationsFolder()) {
+    if (!changed) {
+        _owner.showAlert(QVLocalizedString("Tenebrix Pro could not change whether it opens at login."), error);
+    } else if (enabled && !TXAppIsInApplicationsFolder()) {
         _owner.showAlert(
             QVLocalizedString("Launch at login is more reliable when Tenebrix Pro is located in the Applications "
                               "folder."),

@@ -487,11 +487,18 @@ TEST_F(PreferencesWindow, OpenAtLoginWritesTheAutostartEntryAndShowsWhatItHolds)
     EXPECT_FALSE(ui().openAtLoginCheckbox->isChecked());
     EXPECT_FALSE(m_controller->alert() && m_controller->alert()->isVisible()) << "switching off says nothing";
 
-    // A change the autostart folder refuses leaves the box as it was.
+    // A change the autostart folder refuses leaves the box as it was, and says why: it went
+    // only to the log before.
     TXLoginItemSetLauncherPathForTesting(m_dir.path() + QStringLiteral("/nowhere/tenebrix-launcher"));
     clickBox(ui().openAtLoginCheckbox);
     EXPECT_FALSE(ui().openAtLoginCheckbox->isChecked());
     EXPECT_FALSE(QFile::exists(TXLoginItemUserEntryPath()));
+    ASSERT_TRUE(m_controller->alert());
+    EXPECT_TRUE(m_controller->alert()->isVisible());
+    EXPECT_EQ(m_controller->alert()->text(), QStringLiteral("Tenebrix Pro could not change whether it opens at login."));
+    EXPECT_FALSE(m_controller->alert()->informativeText().isEmpty());
+    m_controller->alert()->close();
+    QApplication::processEvents();
 
     // Switched on elsewhere (tenebrixctl login on): the next refresh shows it.
     ASSERT_TRUE(TXLoginItemSetEnabled(true, launcher));
