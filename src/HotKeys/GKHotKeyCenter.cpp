@@ -1,5 +1,6 @@
 #include "HotKeys/GKHotKeyCenter.h"
 
+#include "Foundation/QVLocalization.h"
 #include "HotKeys/GKKeyCodeMap.h"
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
 #include "HotKeys/GKStringForKeyCode.h"
@@ -73,19 +74,35 @@ bool GKHotKeyCenter::_registerHotKey(const std::shared_ptr<GKHotKey> &hotKey)
 {
     if (!m_grabber)
         return false;
+    const auto combination = std::make_pair(hotKey->keyCode(), hotKey->modifierFlags());
     if (!isGrabbableCombination(hotKey->keyCode(), hotKey->modifierFlags())) {
         qWarning("Hot key %s not taken: without Control, Alt or Super it would be taken from every program",
                  qPrintable(GKStringForKeyCode(hotKey->keyCode(), hotKey->modifierFlags())));
+        _refusals[combination] = Refusal::NoModifier;
         return false;
     }
     const std::uint32_t hotKeyID = _nextHotKeyID;
-    if (!m_grabber->registerHotKey(hotKey->keyCode(), hotKey->modifierFlags(), hotKeyID))
+    if (!m_grabber->registerHotKey(hotKey->keyCode(), hotKey->modifierFlags(), hotKeyID)) {
+        _refusals[combination] = Refusal::TakenElsewhere;
         return false;
+    }
+    _refusals.erase(combination);
     hotKey->hotKeyID = hotKeyID;
     hotKey->hotKeyRef = hotKeyID;
     ++_nextHotKeyID;
     _registeredHotKeys.push_back(hotKey);
     return true;
+}
+
+QString GKHotKeyCenter::refusalReason(std::uint16_t keyCode, std::uint64_t modifierFlags) const
+{
+    const auto it = _refusals.find({keyCode, modifierFlags});
+    if (it == _refusals.end())
+        return {};
+    const QString name = GKStringForKeyCode(keyCode, modifierFlags);
+    return it->second == Refusal::NoModifier
+        ? QVLocalizedString("%1 is not set: a hot key needs Ctrl, Alt or Super").arg(name)
+        : QVLocalizedString("%1 is not set: another program uses it").arg(name);
 }
 
 bool GKHotKeyCenter::hasRegisteredHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags) const

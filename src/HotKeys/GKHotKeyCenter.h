@@ -45,6 +45,10 @@ public:
     bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, GKHotKey::Task task);
 
     bool hasRegisteredHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
+    // Why the combination was refused at its last registration (no Control, Alt or Super, or
+    // another program holds it), in words for the user; empty when it was taken since, or never
+    // asked for. Where a hot key is shown, one that does nothing must not look set.
+    QString refusalReason(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
 
     // Whether a combination may be taken from every other program: it needs Control, Alt or
     // Super, unless it is an F-key. A bare letter or arrow (Shift alone included) is refused.
@@ -78,4 +82,6 @@ private:
     // combination, so that the release reaches whoever registered it again.
     std::set<std::uint32_t> _downHotKeyIDs;
     std::map<std::uint32_t, std::pair<std::uint16_t, std::uint64_t>> _releasedWhileDown;
+    enum class Refusal { NoModifier, TakenElsewhere };
+    std::map<std::pair<std::uint16_t, std::uint64_t>, Refusal> _refusals;
 };

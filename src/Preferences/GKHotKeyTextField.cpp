@@ -17,20 +17,27 @@ GKHotKeyTextField::GKHotKeyTextField(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
     // Recording still works, for sessions that have hot keys; here the field says what works.
-    const QString hint = GKHotKeyCenter::sharedHotKeyCenter()->bindingHint();
-    if (!hint.isEmpty()) {
-        setPlaceholderText(hint);
-        setToolTip(hint);
+    m_hint = GKHotKeyCenter::sharedHotKeyCenter()->bindingHint();
+    if (!m_hint.isEmpty()) {
+        setPlaceholderText(m_hint);
+        setToolTip(m_hint);
     }
 }
 
 void GKHotKeyTextField::setHotKey(std::shared_ptr<GKHotKey> hotKey)
 {
-    if (hotKey == m_hotKey)
-        return;
     m_hotKey = std::move(hotKey);
-    QLineEdit::setText(m_hotKey ? GKStringForKeyCode(m_hotKey->keyCode(), m_hotKey->modifierFlags()).toUpper()
-                                : QString());
+    // A combination the system refused does nothing: it shows as not set, and says why. The
+    // field keeps it, so that nothing stored is lost when the focus passes through.
+    const QString refusal =
+        m_hotKey ? GKHotKeyCenter::sharedHotKeyCenter()->refusalReason(m_hotKey->keyCode(), m_hotKey->modifierFlags())
+                 : QString();
+    QLineEdit::setText(m_hotKey && refusal.isEmpty()
+                           ? GKStringForKeyCode(m_hotKey->keyCode(), m_hotKey->modifierFlags()).toUpper()
+                           : QString());
+    const QString hint = refusal.isEmpty() ? m_hint : refusal;
+    setPlaceholderText(hint);
+    setToolTip(hint);
 }
 
 void GKHotKeyTextField::setStringValue(const QString &text)

@@ -15,7 +15,8 @@ public:
     explicit GKHotKeyTextField(QWidget *parent = nullptr);
 
     std::shared_ptr<GKHotKey> hotKey() const { return m_hotKey; }
-    // Shows the upper-cased combination text; none shows an empty field.
+    // Shows the upper-cased combination text; none shows an empty field, and so does one the
+    // system refused, with the reason in its place.
     void setHotKey(std::shared_ptr<GKHotKey> hotKey);
 
     // The text is the hot key's business: these still work, but say so.
@@ -32,4 +33,5 @@ protected:
 
 private:
     std::shared_ptr<GKHotKey> m_hotKey;
+    QString m_hint;  // where the desktop grants no hot keys, what works instead
 };

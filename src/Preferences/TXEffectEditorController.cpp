@@ -147,6 +147,8 @@ void TXEffectEditorController::changeHotKey()
     group->setHotKey(_ui.hotKeyField->hotKey());
     if (_ui.hotKeyField->hasFocus())
         _ui.hotKeyField->clearFocus();
+    // Shown as the system took it (or refused it) once registered.
+    _ui.hotKeyField->setHotKey(group->hotKey());
 }
 
 void TXEffectEditorController::removeHotKey()

@@ -10,6 +10,7 @@
 #include "HotKeys/GKSimulatedHotKeyGrabber.h"
 #include "Menus/TXStatusItem.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
+#include "Preferences/GKHotKeyTextField.h"
 #include "Preferences/TXPreferencesController.h"
 #include "ProfileManager/TXProfileManager.h"
 #include "Preferences/QVAboutBoxController.h"
@@ -359,6 +360,32 @@ TEST_F(AppController, SettingsWritesRebindHotKeysOnlyWhenTheKeysChange)
     m_defaults->setBool("TXShowHotKeyOverlay", true);
     EXPECT_EQ(ids().size(), 3u);
     EXPECT_TRUE(m_keys->isGrabbed(4, kCmdAlt));
+}
+
+// A hot key that the system refused (another program holds it, or it lacks Ctrl, Alt and Super)
+// looked set in the window, and did nothing.
+TEST_F(AppController, AHotKeyTheSystemRefusesShowsAsNotSetWithTheReason)
+{
+    auto group = library().groups().front();
+    group->setHotKey(GKHotKey::hotKeyWithKeyCode(2, kCmdAlt));
+    m_keys->setTakenElsewhere(2, kCmdAlt);
+    launch();
+    m_controller->openPreferences();
+    TXPreferencesController *preferences = m_controller->preferencesController();
+    preferences->updateForEffectGroup(group);
+    auto *field = preferences->window()->findChild<GKHotKeyTextField *>(QStringLiteral("hotKeyField"));
+    auto *remove = preferences->window()->findChild<QAbstractButton *>(QStringLiteral("removeHotKeyButton"));
+    ASSERT_TRUE(field && remove);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->placeholderText().endsWith(QStringLiteral("is not set: another program uses it")))
+        << field->placeholderText().toStdString();
+    EXPECT_FALSE(remove->isHidden()) << "the stored key can still be cleared";
+
+    group->setHotKey(GKHotKey::hotKeyWithKeyCode(2, GKShiftKeyMask));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->placeholderText().endsWith(QStringLiteral("is not set: a hot key needs Ctrl, Alt or Super")));
+    group->setHotKey(GKHotKey::hotKeyWithKeyCode(3, kCmdAlt));
+    EXPECT_FALSE(field->text().isEmpty());
 }
 
 TEST_F(AppController, EffectHotKeyTogglesAndWinsOverAnAdjustmentKey)

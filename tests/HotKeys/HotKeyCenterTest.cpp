@@ -164,6 +164,12 @@ TEST_F(HotKeyCenterTest, CombinationTakenElsewhereIsRefusedAndNothingKept)
     EXPECT_FALSE(center()->hasRegisteredHotKey(kD, kSuperAlt));
     EXPECT_TRUE(center()->registeredHotKeys().empty());
     EXPECT_EQ(m_grabber->grabCount(), 0u);
+
+    // The reason stays until the combination is taken after all.
+    EXPECT_TRUE(center()->refusalReason(kD, kSuperAlt).endsWith(QStringLiteral("is not set: another program uses it")));
+    m_grabber->setTakenElsewhere(kD, kSuperAlt, false);
+    ASSERT_TRUE(center()->registerHotKey(kD, kSuperAlt, &m_targetA, recorder("x"), "x", {}));
+    EXPECT_TRUE(center()->refusalReason(kD, kSuperAlt).isEmpty());
 }
 
 TEST_F(HotKeyCenterTest, IdsAreNeverReused)
