@@ -539,6 +539,25 @@ TEST_F(ApplicationHotPlugTest, DisplayConnectedAfterTheStartShowsTheEffectOfEver
     quitAndCheckRestored();
 }
 
+// An output never connected before in this X session, while the effect shows: it went without
+// the effect, even at the periodic redraw.
+TEST_F(ApplicationHotPlugTest, MonitorSeenForTheFirstTimeGetsTheEffectAtOnce)
+{
+    m_home->writeSettings(settings({m_night}, m_night));
+    launch();
+    ASSERT_TRUE(displaysShow(m_inverted, m_inverted)) << m_app->output().toStdString();
+    const auto third = qScopeGuard([&] { xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY2"), QStringLiteral("--off")}); });
+    ASSERT_TRUE(xrandr({QStringLiteral("--addmode"), QStringLiteral("DUMMY2"), QStringLiteral("1024x768")}));
+    ASSERT_TRUE(xrandr({QStringLiteral("--output"), QStringLiteral("DUMMY2"), QStringLiteral("--mode"),
+                        QStringLiteral("1024x768"), QStringLiteral("--right-of"), QStringLiteral("DUMMY1")}));
+    std::vector<std::uint32_t> ids;
+    ASSERT_TRUE(waitFor([&] { return (ids = displays(env())).size() == 3; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return tableDistance(shownTable(ids[2], env()), m_inverted) < kTableTolerance; }, 5s))
+        << m_app->output().toStdString();
+    quitAndCheckRestored();
+    EXPECT_LT(tableDistance(shownTable(ids[2], env()), m_identity), kTableTolerance);
+}
+
 // The effect that names the display is switched on while the display is away.
 TEST_F(ApplicationHotPlugTest, EffectForADisplayThatIsAwayShowsWhenItIsConnected)
 {

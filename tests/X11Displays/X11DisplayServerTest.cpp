@@ -355,6 +355,35 @@ TEST_F(X11DisplayServer, ModeChangesAndReconnectsReachTheCallbacks)
     EXPECT_TRUE(events.empty());
 }
 
+// The server says "disconnected" of an output driven for the first time until a client probes
+// every output: such a monitor went unnoticed, and had no effect.
+TEST_F(X11DisplayServer, AnOutputDrivenBeforeAnyProbeIsADisplay)
+{
+    std::vector<std::pair<TXDisplayID, std::uint32_t>> events;
+    const int id = m_server->addReconfigurationCallback(
+        [&](TXDisplayID display, std::uint32_t flags) { events.emplace_back(display, flags); });
+    const TXDisplayID third = TXDisplayIdentitiesMake({{QStringLiteral("output:DUMMY2"), QStringLiteral("DUMMY2")}}).at(0).id;
+    const auto off = qScopeGuard([&] {
+        m_server->removeReconfigurationCallback(id);
+        m_server->setDisplayTransferByTable(third, QVGammaTable::identity());
+        run(QStringLiteral("xrandr"), {"--output", "DUMMY2", "--off"});
+    });
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--addmode", "DUMMY2", "1024x768"}));
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY2", "--mode", "1024x768", "--right-of", "DUMMY1"}));
+    EXPECT_TRUE(waitFor([&] {
+        return std::any_of(events.begin(), events.end(), [&](const auto &e) {
+            return e.first == third && (e.second & TXDisplayServer::Added);
+        });
+    }));
+    std::vector<TXDisplayID> displays;
+    ASSERT_TRUE(m_server->onlineDisplayList(&displays));
+    EXPECT_EQ(displays, (std::vector<TXDisplayID>{m_dummy0, m_dummy1, third}));
+    m_server->setDisplayTransferByTable(third, shapedTable(256, [](int, float x) { return x * 0.5f; }));
+    QVGammaTable table;
+    ASSERT_EQ(m_server->getDisplayTransferByTable(third, &table), 0);
+    EXPECT_NEAR(table.redTable[255], 0.5f, 0.01f);
+}
+
 // Other calls read the layout too (the display list; a write to a display that just appeared);
 // the change still reaches the callbacks once the events are handled.
 TEST_F(X11DisplayServer, ReconfigurationsReachTheCallbacksWhateverReadTheLayoutFirst)

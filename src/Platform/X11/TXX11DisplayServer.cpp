@@ -220,7 +220,11 @@ bool TXX11DisplayServer::refresh()
             XRROutputInfo *info = XRRGetOutputInfo(m_display, resources, resources->outputs[o]);
             if (!info)
                 continue;
-            if (info->connection != RR_Connected) {
+            // An output driven by a CRTC is a display whatever its connection says: the server
+            // updates that only when a client probes every output (which can take long), so that an
+            // output switched on for the first time can still read as disconnected. Forced outputs
+            // without a monitor read so too, and are driven all the same.
+            if (info->connection != RR_Connected && !info->crtc) {
                 XRRFreeOutputInfo(info);
                 continue;
             }
@@ -245,6 +249,10 @@ bool TXX11DisplayServer::refresh()
                 }
                 if (crtc)
                     XRRFreeCrtcInfo(crtc);
+            }
+            if (!driven && info->connection != RR_Connected) {
+                XRRFreeOutputInfo(info);
+                continue;
             }
             if (edidAtom != None) {
                 Atom type = None;
