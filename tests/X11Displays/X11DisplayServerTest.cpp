@@ -229,6 +229,35 @@ TEST_F(X11DisplayServer, CustomProfilePlacesAreReadAndWrittenByteForByte)
     EXPECT_EQ(read, std::nullopt);
 }
 
+// Switched off (or unplugged) before the quit, a display had no places, and our profile stayed
+// on its output and on the root window's atom for its position.
+TEST_F(X11DisplayServer, ProfilePlacesOfADisplaySwitchedOffCanStillBeReached)
+{
+    const QByteArray profile = testProfileData([](int, float x) { return x * 0.5f; });
+    ASSERT_TRUE(m_server->setCustomProfile(m_dummy1, profile));
+    const auto reconnect = qScopeGuard([&] {
+        run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1024x768", "--right-of", "DUMMY0"});
+    });
+    ASSERT_TRUE(run(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--off"}));
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<TXDisplayID> displays;
+        return m_server->onlineDisplayList(&displays) && displays.size() == 1;
+    }));
+    EXPECT_TRUE(m_server->customProfilePlaces(m_dummy1).isEmpty());
+    for (const char *place : {"output", "root _ICC_PROFILE_1"}) {
+        std::optional<QByteArray> read;
+        ASSERT_TRUE(m_server->readProfilePlace(m_dummy1, QLatin1String(place), &read)) << place;
+        EXPECT_EQ(read, profile) << place;
+        ASSERT_TRUE(m_server->writeProfilePlace(m_dummy1, QLatin1String(place), std::nullopt)) << place;
+        ASSERT_TRUE(m_server->readProfilePlace(m_dummy1, QLatin1String(place), &read)) << place;
+        EXPECT_EQ(read, std::nullopt) << place;
+    }
+    // A display never seen reaches only the root window's atoms, which no output takes along.
+    std::optional<QByteArray> read;
+    EXPECT_FALSE(m_server->readProfilePlace(12345, QStringLiteral("output"), &read));
+    EXPECT_TRUE(m_server->readProfilePlace(12345, QStringLiteral("root _ICC_PROFILE_1"), &read));
+}
+
 TEST_F(X11DisplayServer, RootWindowProfilesServeOutputsWithoutTheirOwn)
 {
     Display *display = XOpenDisplay(nullptr);
