@@ -72,6 +72,7 @@ void installSignalHandlers(QApplication &app)
 }
 
 constexpr const char *kUsage = "Usage: tenebrix-pro [--display-server x11|wayland|gnome|simulated] [FILE.tenebrixeffect...]\n"
+                               "       tenebrix-pro --help | --version\n"
                                "Changes how your displays look through their gamma tables; see the tray menu.\n"
                                "Effect documents given are added as new effects and switched on, also in the\n"
                                "instance that already runs.\n";
@@ -282,7 +283,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (asksFor(argc, argv, {"--version"})) {
-        std::printf("Tenebrix Pro %s\n", TENEBRIX_VERSION);
+        std::printf("tenebrix-pro %s\n", TENEBRIX_VERSION);
         return 0;
     }
     QString displayName;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,19 @@ bool isOurs(const QString &name)
 
 int main(int argc, char **argv)
 {
+    // Answered before anything looks at the bus, so that asking never starts the program.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tenebrix-launcher %s\n", TENEBRIX_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("Usage: tenebrix-launcher [--help|--version]\n"
+                       "Started at login: starts tenebrix-pro from its own folder unless it already runs.\n",
+                       stdout);
+            return 0;
+        }
+    }
     QCoreApplication app(argc, argv);
 
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -20,12 +20,14 @@ int main(int argc, char **argv)
     TXApplicatorDisplayServers::prepareEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tenebrix-profile-applicator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TENEBRIX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Tenebrix Profile Applicator: makes Tenebrix Pro's profile files the displays' custom profiles. "
         "Started by the session bus when Tenebrix Pro needs it."));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption idleOption(QStringLiteral("idle-exit"),
                                   QStringLiteral("Exit after SECONDS without calls (default %1).")
                                       .arg(DefaultIdleExitSeconds),

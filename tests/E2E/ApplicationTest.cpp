@@ -761,7 +761,7 @@ TEST_F(ApplicationTest, CommandLineMistakesAreReportedWithoutStarting)
         {{QStringLiteral("--display-server"), QStringLiteral("nope")}, true, 1, "unknown display server"},
         {{}, false, 1, "no X display"},
         {{QStringLiteral("--help")}, false, 0, "Usage: tenebrix-pro"},
-        {{QStringLiteral("--version")}, false, 0, "Tenebrix Pro "},
+        {{QStringLiteral("--version")}, false, 0, "tenebrix-pro " TENEBRIX_VERSION "\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -63,6 +63,34 @@ bool noProgramOfOursRuns()
     return waitFor([&] { return ours().isEmpty(); }, 20s);
 }
 
+// Every program answers --version with its name and version, as tenebrixctl does, and does
+// nothing else: the launcher starts nothing, the applicator takes no bus name.
+TEST(ProgramsTest, VersionIsAnsweredWithTheProgramsNameAndNothingElseHappens)
+{
+    LauncherCopy copy;
+    const struct
+    {
+        QString program;
+        QByteArray name;
+    } cases[] = {
+        {copy.launcher(), "tenebrix-launcher"},
+        {binary("tenebrix-profile-applicator"), "tenebrix-profile-applicator"},
+        {binary("tenebrix-pro"), "tenebrix-pro"},
+        {binary("tenebrixctl"), "tenebrixctl"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Result result = run(c.program, {QStringLiteral("--version")}, QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(result.exitCode, 0) << result.text();
+        EXPECT_EQ(result.out, c.name + " " TENEBRIX_VERSION "\n");
+        EXPECT_EQ(result.err, QByteArray());
+    }
+    const Result help = run(copy.launcher(), {QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: tenebrix-launcher")) << help.text();
+    EXPECT_EQ(help.err, QByteArray());
+}
+
 TEST(LauncherTest, StartsTheProgramBesideItWhenNoneOfOursRuns)
 {
     if (!haveBus())
