@@ -200,13 +200,16 @@ void TXAppController::performAdjustment(TXHotKeyAdjustment adjustment)
             break;
         }
         case TXHotKeyAdjustment::ToggleInvert:
-            toggle(effect->invertEffect(), "Invert Screen On", "Invert Screen Off");
+            toggle(effect->invertEffect(), QT_TRANSLATE_NOOP("Localizable", "Invert Screen On"),
+                   QT_TRANSLATE_NOOP("Localizable", "Invert Screen Off"));
             break;
         case TXHotKeyAdjustment::ToggleOverexposure:
-            toggle(effect->overexposureEffect(), "Overexposure On", "Overexposure Off");
+            toggle(effect->overexposureEffect(), QT_TRANSLATE_NOOP("Localizable", "Overexposure On"),
+                   QT_TRANSLATE_NOOP("Localizable", "Overexposure Off"));
             break;
         case TXHotKeyAdjustment::ToggleHDTVLuminance:
-            toggle(effect->hdtvLuminanceEffect(), "HDTV Luminance On", "HDTV Luminance Off");
+            toggle(effect->hdtvLuminanceEffect(), QT_TRANSLATE_NOOP("Localizable", "HDTV Luminance On"),
+                   QT_TRANSLATE_NOOP("Localizable", "HDTV Luminance Off"));
             break;
         case TXHotKeyAdjustment::CycleActiveEffects:
             break;

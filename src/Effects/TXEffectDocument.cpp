@@ -1,5 +1,7 @@
 #include "Effects/TXEffectDocument.h"
 
+#include "Foundation/QVLocalization.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,19 +12,19 @@ std::optional<QVPlistDictionary> readFromData(const QByteArray &data, QString *e
 {
     if (data.size() > MaxSize) {
         if (error)
-            *error = QStringLiteral("it is larger than an effect document can be");
+            *error = QVLocalizedString("it is larger than an effect document can be");
         return std::nullopt;
     }
     QString plistError;
     const std::optional<QVPlistValue> value = QVPlistValue::fromPlistData(data, &plistError);
     if (!value) {
         if (error)
-            *error = QStringLiteral("it is not a property list");
+            *error = QVLocalizedString("it is not a property list");
         return std::nullopt;
     }
     if (!value->isDictionary()) {
         if (error)
-            *error = QStringLiteral("its property list holds no dictionary");
+            *error = QVLocalizedString("its property list holds no dictionary");
         return std::nullopt;
     }
     return value->toDictionary();
@@ -33,14 +35,14 @@ std::optional<QVPlistDictionary> readFromFile(const QString &path, QString *erro
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            *error = QVLocalizedString("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     const QByteArray data = file.read(MaxSize + 1);
     QString why;
     std::optional<QVPlistDictionary> dictionary = readFromData(data, &why);
     if (!dictionary && error)
-        *error = QStringLiteral("%1 is not an effect document: %2").arg(path, why);
+        *error = QVLocalizedString("%1 is not an effect document: %2").arg(path, why);
     return dictionary;
 }
 
@@ -50,7 +52,7 @@ bool writeToFile(const QString &path, const QVPlistDictionary &dictionary, QStri
     if (!file.open(QIODevice::WriteOnly) || file.write(QVPlistValue(dictionary).toXMLPlistData()) < 0
         || !file.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+            *error = QVLocalizedString("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;

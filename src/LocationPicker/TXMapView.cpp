@@ -1,10 +1,12 @@
 #include "LocationPicker/TXMapView.h"
 
+#include "Foundation/QVLocalization.h"
 #include "Location/TXGazetteer.h"
 #include "Location/TXWorldMap.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -68,14 +70,16 @@ const QPainterPath &projectedPath(const TXWorldMap::Layer &layer)
     return cache.emplace(&layer, std::move(path)).first->second;
 }
 
-QString degreesText(double value, char positive, char negative)
+// "positive" and "negative" word the number's place with its compass letter ("%1°N", "%1°S").
+QString degreesText(double value, const QString &positive, const QString &negative)
 {
     const double magnitude = std::fabs(value);
-    const QString number = magnitude == std::floor(magnitude) ? QString::number(magnitude, 'f', 0)
-                                                              : QString::number(magnitude, 'g', 4);
+    const QLocale locale;
+    const QString number = magnitude == std::floor(magnitude) ? locale.toString(magnitude, 'f', 0)
+                                                              : locale.toString(magnitude, 'g', 4);
     if (value == 0.0)
         return number + QStringLiteral("°");
-    return number + QStringLiteral("°") + QLatin1Char(value > 0 ? positive : negative);
+    return QString(value > 0 ? positive : negative).arg(number);
 }
 
 } // namespace
@@ -88,7 +92,7 @@ TXMapView::TXMapView(QWidget *parent)
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Map"));
+    setAccessibleName(QVLocalizedString("Map"));
     setMinimumSize(200, 140);
     m_drop = new QVariantAnimation(this);
     m_drop->setDuration(350);
@@ -491,12 +495,15 @@ void TXMapView::paintGraticule(QPainter &painter)
     const double left = m_x - width() / 2.0 / m_scale;
     const double right = m_x + width() / 2.0 / m_scale;
     const QColor textColor(40, 70, 100, 170);
+    const QString east = QVLocalizedString("%1°E"), west = QVLocalizedString("%1°W");
+    const QString north = QVLocalizedString("%1°N"), south = QVLocalizedString("%1°S");
     for (double lon = std::ceil(left / step) * step; lon <= right; lon += step) {
         const double x = width() / 2.0 + (lon - m_x) * m_scale;
         painter.setPen(pen);
         painter.drawLine(QPointF(x, 0), QPointF(x, height()));
         painter.setPen(textColor);
-        painter.drawText(QPointF(x + 3, height() - 4), degreesText(wrapLongitude(std::round(lon / step) * step), 'E', 'W'));
+        painter.drawText(QPointF(x + 3, height() - 4),
+                         degreesText(wrapLongitude(std::round(lon / step) * step), east, west));
     }
     const double top = latitudeOf(m_y + height() / 2.0 / m_scale);
     const double bottom = latitudeOf(m_y - height() / 2.0 / m_scale);
@@ -507,7 +514,7 @@ void TXMapView::paintGraticule(QPainter &painter)
         painter.setPen(pen);
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
         painter.setPen(textColor);
-        painter.drawText(QPointF(4, y - 3), degreesText(std::round(lat / step) * step, 'N', 'S'));
+        painter.drawText(QPointF(4, y - 3), degreesText(std::round(lat / step) * step, north, south));
     }
     painter.restore();
 }

@@ -11,6 +11,7 @@
 #include "Screens/TXScreenManager.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 
 #include <algorithm>
@@ -19,9 +20,9 @@ namespace {
 
 constexpr const char *kAssertFile = "Menus/TXScreenOptionMenuManager";
 
-QString numbered(const char *format, int number)
+QString numbered(const QString &format, int number)
 {
-    return QVLocalizedString(format).replace(QStringLiteral("%d"), QString::number(number));
+    return QString(format).replace(QStringLiteral("%d"), QLocale().toString(number));
 }
 
 } // namespace
@@ -97,9 +98,9 @@ void TXScreenOptionMenuManager::setupScreenMenu()
         for (size_t i = 0; i < online.size(); ++i) {
             const int k = static_cast<int>(i) + 1;
             const bool checked = std::find(screens.begin(), screens.end(), online[i]) != screens.end();
-            items.append(makeItem(numbered("Screen %d", k), online[i], checked));
+            items.append(makeItem(numbered(QVLocalizedString("Screen %d"), k), online[i], checked));
             if (checked)
-                summary += summary.isEmpty() ? numbered("Screen %d", k) : numbered(", %d", k);
+                summary += numbered(summary.isEmpty() ? QVLocalizedString("Screen %d") : QVLocalizedString(", %d"), k);
         }
     }
 

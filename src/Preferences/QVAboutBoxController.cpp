@@ -144,7 +144,7 @@ QString QVAboutBoxController::versionText(const QString &shortVersion, const QSt
     const QString version = bundleVersion == shortVersion || bundleVersion.isEmpty()
                                 ? shortVersion
                                 : QStringLiteral("%1 (%2)").arg(shortVersion, bundleVersion);
-    return QStringLiteral("Version %1").arg(version);
+    return QVLocalizedString("Version %1").arg(version);
 }
 
 QString QVAboutBoxController::creditsHTML(const QString &resourcePath)
@@ -177,7 +177,9 @@ void QVAboutBoxController::updateText()
     const QString bundleVersion = info.value(QVBundleInfo::VersionKey).toString();
 
     // From the last to the first, so that the earlier positions stay right.
-    text.replace(credits, 7, creditsHTML());
+    // The credits in the language of the other texts, where there is a translation of them.
+    const QString translatedCredits = QStringLiteral(":/about/Credits_%1.html").arg(QVStringTableLanguage());
+    text.replace(credits, 7, QFile::exists(translatedCredits) ? creditsHTML(translatedCredits) : creditsHTML());
     text.replace(copyright, 9, info.value(QVBundleInfo::CopyrightKey).toString().toHtmlEscaped());
     text.replace(version, 7, versionText(shortText, bundleVersion).toHtmlEscaped());
     text.replace(app, 3, name.toHtmlEscaped());

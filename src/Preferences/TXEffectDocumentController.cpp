@@ -117,7 +117,7 @@ std::shared_ptr<TXEffectGroup> TXEffectDocumentController::openEffectData(const 
     const std::optional<QVPlistDictionary> dictionary = TXEffectDocument::readFromData(data, &why);
     if (!dictionary) {
         if (error)
-            *error = QStringLiteral("not an effect document: %1").arg(why);
+            *error = QVLocalizedString("not an effect document: %1").arg(why);
         return nullptr;
     }
     return _importDictionary(*dictionary);

@@ -213,14 +213,14 @@ void TXEffectListController::_fillContextMenu(QMenu *menu)
         item->setData(QString::fromLatin1(title));
         validateMenuItem(item);
     };
-    add("Switch Effect On", &TXPreferencesController::activateSelectedEffectGroup);
-    add("Switch Effect Off", &TXPreferencesController::deactivateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect On"), &TXPreferencesController::activateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect Off"), &TXPreferencesController::deactivateSelectedEffectGroup);
     menu->addSeparator();
-    add("Rename Effect", &TXPreferencesController::renameEffect);
-    add("Duplicate Effect", &TXPreferencesController::duplicateEffect);
-    add("Remove Effect", &TXPreferencesController::removeEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Rename Effect"), &TXPreferencesController::renameEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Duplicate Effect"), &TXPreferencesController::duplicateEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Remove Effect"), &TXPreferencesController::removeEffect);
     menu->addSeparator();
-    add("Save Effect…", &TXPreferencesController::saveEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Save Effect…"), &TXPreferencesController::saveEffect);
 }
 
 QMenu *TXEffectListController::contextMenuForRow(int row)

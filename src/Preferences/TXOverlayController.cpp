@@ -1,5 +1,6 @@
 #include "Preferences/TXOverlayController.h"
 
+#include "Foundation/QVLocalization.h"
 #include "Preferences/TXWindowSystem.h"
 #include "Screens/TXEffectTimer.h"
 
@@ -34,7 +35,7 @@ public:
     {
         setObjectName(QStringLiteral("Overlay"));
         // Named so screen readers and window tools can tell it apart from the tray menu.
-        setWindowTitle(QStringLiteral("Tenebrix Pro Overlay"));
+        setWindowTitle(QVLocalizedString("Tenebrix Pro Overlay"));
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -143,16 +143,19 @@ void TXPreferencesController::_buildMenus()
         _listActions.append(item);
         return item;
     };
-    add("New Effect", QKeySequence::New, &TXPreferencesController::addEffect);
-    add("Duplicate Effect", QKeySequence(Qt::CTRL | Qt::Key_D), &TXPreferencesController::duplicateEffect);
-    add("Rename Effect", QKeySequence(), &TXPreferencesController::renameEffect);
-    add("Remove Effect", QKeySequence(), &TXPreferencesController::removeEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "New Effect"), QKeySequence::New, &TXPreferencesController::addEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Duplicate Effect"), QKeySequence(Qt::CTRL | Qt::Key_D),
+        &TXPreferencesController::duplicateEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Rename Effect"), QKeySequence(), &TXPreferencesController::renameEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Remove Effect"), QKeySequence(), &TXPreferencesController::removeEffect);
     _effectsMenu->addSeparator();
-    add("Save Effect…", QKeySequence::Save, &TXPreferencesController::saveEffect);
-    add("Open Effect…", QKeySequence::Open, &TXPreferencesController::restoreEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Save Effect…"), QKeySequence::Save, &TXPreferencesController::saveEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Open Effect…"), QKeySequence::Open, &TXPreferencesController::restoreEffect);
     _effectsMenu->addSeparator();
-    add("Switch Effect On", QKeySequence(), &TXPreferencesController::activateSelectedEffectGroup);
-    add("Switch Effect Off", QKeySequence(), &TXPreferencesController::deactivateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect On"), QKeySequence(),
+        &TXPreferencesController::activateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect Off"), QKeySequence(),
+        &TXPreferencesController::deactivateSelectedEffectGroup);
     connect(_effectsMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction *item : std::as_const(_listActions))
             validateMenuItem(item);

@@ -722,6 +722,34 @@ TEST_F(ApplicationTest, DamagedSettingsAreReportedWithTheKeptCopy)
     quitAndCheckRestored();
 }
 
+// A desktop in German (LANGUAGE=de): the first effect, the notices and the window are in German.
+TEST_F(ApplicationTest, SpeaksTheDesktopsLanguage)
+{
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    QDir().mkpath(QFileInfo(m_home->settingsPath()).absolutePath());
+    QFile file(m_home->settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a property list");
+    file.close();
+    QProcessEnvironment german = env();
+    german.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    launch({}, german);
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto &shown : notifications.shown())
+            if (shown.summary == QStringLiteral("Tenebrix Pro konnte seine Einstellungen nicht lesen"))
+                return true;
+        return false;
+    }, 20s)) << m_app->output().toStdString();
+    EXPECT_EQ(listedNames(), (std::map<std::string, int>{{"Standardeffekt", 1}}));
+    const Result second = run(binary("tenebrix-pro"), {}, german, 20000);
+    EXPECT_EQ(second.exitCode, 0) << second.text();
+    EXPECT_TRUE(waitFor([&] {
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro – Einstellungen")}, env()).empty();
+    }, 10s)) << m_app->output().toStdString();
+    quitAndCheckRestored();
+}
+
 // Under Wayland the X11 tables reach Xwayland only: said at start, on the terminal and to the user.
 TEST_F(ApplicationTest, WaylandSessionIsToldDisplaysCannotChange)
 {

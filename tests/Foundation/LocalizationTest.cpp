@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -102,4 +104,32 @@ TEST(Localization, InstalledTableServesQtLookups)
     ASSERT_TRUE(QVInstallStringTables());
     EXPECT_EQ(QCoreApplication::translate("Localizable", "Show in Dock"), QVLocalizedString("Show in Dock"));
     EXPECT_NE(QCoreApplication::translate("Localizable", "Show in Dock"), QStringLiteral("Show in Dock"));
+}
+
+// The first of the user's languages that has a table wins, a region falls back to its language,
+// and English or a language without a table leaves the English texts. The translation covers the
+// keys that the English table rewords and the texts of .ui files, which Qt looks up itself.
+TEST(Localization, TranslationFollowsTheUsersLanguage)
+{
+    const auto english = qScopeGuard([] { QVInstallStringTables(QLocale(QLocale::English)); });
+    const struct
+    {
+        const char *locale, *language, *activate, *taskbar, *dim;
+    } cases[] = {
+        {"de_DE", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdunkeln"},
+        {"de_AT", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdunkeln"},
+        {"fr_CA", "fr", "Activer Tenebrix", "Afficher dans la barre des tâches", "Assombrir"},
+        {"es_MX", "es", "Activar Tenebrix", "Mostrar en la barra de tareas", "Atenuar"},
+        {"en_GB", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
+        {"pt_BR", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
+        {"C", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(QVInstallStringTables(QLocale(QString::fromLatin1(c.locale))));
+        EXPECT_EQ(QVStringTableLanguage(), QString::fromLatin1(c.language));
+        EXPECT_EQ(QVLocalizedString("Activate Tenebrix"), QString::fromUtf8(c.activate));
+        EXPECT_EQ(QVLocalizedString("Show in Dock"), QString::fromUtf8(c.taskbar));
+        EXPECT_EQ(QCoreApplication::translate("TenebrixPreferencePanel", "Dim"), QString::fromUtf8(c.dim));
+    }
 }
