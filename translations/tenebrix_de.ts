@@ -268,7 +268,7 @@
     </message>
     <message>
         <source>Show in menu bar</source>
-        <translation>Im Systemabschnitt der Kontrollleiste zeigen</translation>
+        <translation>Im Infobereich zeigen</translation>
     </message>
     <message>
         <source>Launch at login is more reliable when Tenebrix Pro is located in the Applications folder.</source>
@@ -1019,7 +1019,7 @@
     </message>
     <message>
         <source>The tray icon is always there; this says whether the program also shows in the taskbar</source>
-        <translation>Das Symbol im Systemabschnitt ist immer da; hier legen Sie fest, ob das Programm auch in der Taskleiste erscheint</translation>
+        <translation>Das Symbol im Infobereich ist immer da; hier legen Sie fest, ob das Programm auch in der Taskleiste erscheint</translation>
     </message>
     <message>
         <source>Show in the taskbar</source>
@@ -1027,7 +1027,7 @@
     </message>
     <message>
         <source>Show in the tray</source>
-        <translation>Im Systemabschnitt zeigen</translation>
+        <translation>Im Infobereich zeigen</translation>
     </message>
     <message>
         <source>Show what hot keys &amp;change</source>
