@@ -450,6 +450,18 @@
         <source>%1°S</source>
         <translation>%1° S</translation>
     </message>
+    <message>
+        <source>%1 is not set: a hot key needs Ctrl, Alt or Super</source>
+        <translation>%1 ist nicht gesetzt: Ein Tastenkürzel braucht Strg, Alt oder Super</translation>
+    </message>
+    <message>
+        <source>%1 is not set: another program uses it</source>
+        <translation>%1 ist nicht gesetzt: Ein anderes Programm verwendet es</translation>
+    </message>
+    <message>
+        <source>Tenebrix Pro could not change whether it opens at login.</source>
+        <translation>Tenebrix Pro konnte nicht ändern, ob es bei der Anmeldung geöffnet wird.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>

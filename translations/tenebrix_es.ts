@@ -450,6 +450,18 @@
         <source>%1°S</source>
         <translation>%1° S</translation>
     </message>
+    <message>
+        <source>%1 is not set: a hot key needs Ctrl, Alt or Super</source>
+        <translation>%1 no está asignado: un atajo necesita Ctrl, Alt o Super</translation>
+    </message>
+    <message>
+        <source>%1 is not set: another program uses it</source>
+        <translation>%1 no está asignado: otro programa lo usa</translation>
+    </message>
+    <message>
+        <source>Tenebrix Pro could not change whether it opens at login.</source>
+        <translation>Tenebrix Pro no ha podido cambiar si se abre al iniciar sesión.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>

@@ -450,6 +450,18 @@
         <source>%1°S</source>
         <translation>%1° S</translation>
     </message>
+    <message>
+        <source>%1 is not set: a hot key needs Ctrl, Alt or Super</source>
+        <translation>%1 n’est pas défini : un raccourci doit comporter Ctrl, Alt ou Super</translation>
+    </message>
+    <message>
+        <source>%1 is not set: another program uses it</source>
+        <translation>%1 n’est pas défini : un autre programme l’utilise</translation>
+    </message>
+    <message>
+        <source>Tenebrix Pro could not change whether it opens at login.</source>
+        <translation>Tenebrix Pro n’a pas pu changer son lancement à la connexion.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
