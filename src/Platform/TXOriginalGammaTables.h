@@ -2,6 +2,8 @@
 
 #include "Platform/TXOriginalTablesFile.h"
 
+#include <memory>
+
 #include <QString>
 
 #include <cstdint>
@@ -13,15 +15,21 @@
 // program that changed it ends: the table a display has when first seen, unless an earlier run
 // kept one for it. While a table of ours may be on a display, its own is also in a file
 // (TXOriginalTablesFile), so that the run after a crash can give it back. Displays are named by
-// their identity key (TXDisplayIdentity). Main thread only.
+// their identity key (TXDisplayIdentity). While a display shows a table of ours, a guard program
+// (TXGammaGuard) watches this one, so that a crash does not wait for the next run to be
+// repaired. Main thread only.
+class TXGammaGuard;
+
 class TXOriginalGammaTables
 {
 public:
     using Ramps = std::vector<std::uint16_t>;  // red, then green, then blue
 
-    explicit TXOriginalGammaTables(const QString &filePath);
+    // guardArguments: where the guard finds the displays (TXGammaGuard); none, no guard.
+    explicit TXOriginalGammaTables(const QString &filePath, const QStringList &guardArguments = {});
     // A clean end gives up the file: tables left on purpose (tenebrixctl apply) are not repaired
-    // by the next start, which still learns each display's own table from it.
+    // by the next start, which still learns each display's own table from it. The guard is told
+    // goodbye.
     ~TXOriginalGammaTables();
     TXOriginalGammaTables(const TXOriginalGammaTables &) = delete;
     TXOriginalGammaTables &operator=(const TXOriginalGammaTables &) = delete;
@@ -39,12 +47,21 @@ public:
     // Before the first table of ours reaches the display: its own goes into the file, under the
     // connector's name, which also names it in the warning when that fails.
     void willChange(const QString &key, const QString &connector);
-    // These displays show their own tables again: the file no longer keeps them.
+    // Before these ramps reach the display: when they differ from its own table, as willChange,
+    // and the guard watches; when they are its own again, as gaveBack.
+    void willShow(const QString &key, const QString &connector, const Ramps &ramps);
+    // These displays show their own tables again: the file no longer keeps them. Once no display
+    // shows a table of ours, the guard is told goodbye.
     void gaveBack(const std::vector<QString> &keys);
+    // The guard, while one runs (tests look at it).
+    const TXGammaGuard *guard() const { return m_guard.get(); }
 
 private:
     TXOriginalTablesFile m_file;
     std::map<QString, Ramps> m_originals;
     // Displays whose own table this run has put in the file.
     std::set<QString> m_recorded;
+    // Displays that show a table of ours.
+    std::set<QString> m_changed;
+    std::unique_ptr<TXGammaGuard> m_guard;
 };

@@ -169,9 +169,11 @@ TXApplicatorPolicy TXApplicatorPolicy::forThisProcess()
     const QString folder = self.isEmpty() ? QString() : QFileInfo(self).absolutePath();
     QStringList privatePrograms;
     if (!folder.isEmpty()) {
-        const QString engine = QStringLiteral("/tenebrixctl-engine");
-        privatePrograms << QDir::cleanPath(folder + QStringLiteral("/" TENEBRIX_ENGINE_FROM_BIN) + engine)
-                        << folder + engine;
+        // The guard gives profiles back for a program of ours that ended without doing so.
+        for (const QString program : {QStringLiteral("/tenebrixctl-engine"), QStringLiteral("/tenebrix-guard")}) {
+            privatePrograms << QDir::cleanPath(folder + QStringLiteral("/" TENEBRIX_ENGINE_FROM_BIN) + program)
+                            << folder + program;
+        }
     }
     return TXApplicatorPolicy(::getuid(), folder, allowedProgramNames(), QVColorProfilesFolderPath(), privatePrograms);
 }

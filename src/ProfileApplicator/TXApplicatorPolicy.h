@@ -41,7 +41,7 @@ public:
     static QStringList allowedProgramNames();
     // The policy of the running service: its user, its own program folder, its own profiles
     // folder (for requests that do not come over the bus); beside the programs there, the
-    // command-line tool's engine in the package's private folder (beside them in the build).
+    // command-line tool's engine and the guard in the package's private folder (beside them in the build).
     static TXApplicatorPolicy forThisProcess();
 
     // privatePrograms: the full paths of programs of ours outside programFolder that may call too.

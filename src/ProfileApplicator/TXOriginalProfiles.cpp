@@ -1,5 +1,7 @@
 #include "ProfileApplicator/TXOriginalProfiles.h"
 
+#include "ScreenGamma/QVColorProfileFiles.h"
+
 #include "Foundation/QVRegularFile.h"
 #include "ScreenGamma/QVColorProfile.h"
 
@@ -49,7 +51,7 @@ bool isProfileOfOurs(const std::optional<QByteArray> &contents)
 
 QString TXOriginalProfiles::folderBesideProfilesFolder(const QString &profilesFolder)
 {
-    return QFileInfo(profilesFolder).absolutePath() + QStringLiteral("/Original Profiles");
+    return QVOriginalProfilesFolderPath(profilesFolder);
 }
 
 TXOriginalProfiles::TXOriginalProfiles(QString folder) : m_folder(std::move(folder)) {}

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -39,6 +40,11 @@ QThreadPool &writePool()
 QString QVColorProfilesFolderPath()
 {
     return QVColorProfilesFolderPathForEnvironment(qEnvironmentVariable("XDG_CACHE_HOME"), qEnvironmentVariable("HOME"));
+}
+
+QString QVOriginalProfilesFolderPath(const QString &profilesFolder)
+{
+    return QFileInfo(profilesFolder).absolutePath() + QStringLiteral("/Original Profiles");
 }
 
 QString QVColorProfilesFolderPathForEnvironment(const QString &xdgCacheHome, const QString &home)

@@ -31,5 +31,9 @@ bool QVColorProfileApply(const std::optional<QUrl> &url, TXDisplayID display);
 QString QVColorProfilesFolderPath();
 // The same for another process's environment (values of XDG_CACHE_HOME and HOME, empty when unset).
 QString QVColorProfilesFolderPathForEnvironment(const QString &xdgCacheHome, const QString &home);
+// Where the applicator remembers what each display had before our profile, beside a profiles folder:
+// "<cache>/org.tenebrix.Tenebrix.Pro/Original Profiles". The application deletes its profiles
+// folder at quit before the displays get their own back.
+QString QVOriginalProfilesFolderPath(const QString &profilesFolder);
 // "<folder>/Tenebrix Pro Profile <id in lower-case hex>.icc"
 QString QVColorProfilePathForDisplay(TXDisplayID display);

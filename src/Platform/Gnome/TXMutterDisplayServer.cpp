@@ -136,7 +136,9 @@ std::unique_ptr<TXMutterDisplayServer> TXMutterDisplayServer::open(const QDBusCo
 }
 
 TXMutterDisplayServer::TXMutterDisplayServer(const QDBusConnection &bus, const QString &stateFile)
-    : m_bus(bus), m_originals(std::make_unique<TXOriginalGammaTables>(stateFile))
+    : m_bus(bus),
+      m_originals(std::make_unique<TXOriginalGammaTables>(
+          stateFile, QStringList{QStringLiteral("--gnome"), QStringLiteral("--tables"), stateFile}))
 {
     m_bus.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
                   QStringLiteral("MonitorsChanged"), this, SLOT(monitorsChanged()));
@@ -484,9 +486,11 @@ void TXMutterDisplayServer::setDisplayTransferByTable(TXDisplayID display, const
     const Output *output = find(display);
     if (!output || output->gammaSize == 0)
         return;
-    // Before the first table of ours reaches the display, its own table is safe on disk.
-    m_originals->willChange(output->key, output->connector);
-    writeRamps(display, TXGammaRampsFromTable(table, output->gammaSize));
+    // Before the first table of ours reaches the display, its own table is safe on disk and the
+    // guard watches.
+    const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, output->gammaSize);
+    m_originals->willShow(output->key, output->connector, ramps);
+    writeRamps(display, ramps);
 }
 
 bool TXMutterDisplayServer::restoreOriginalTable(TXDisplayID display)

@@ -24,9 +24,9 @@ class TXOriginalGammaTables;
 //
 // Mutter keeps a table after its client has gone, so a table of ours would outlive a crash. The
 // table each display had when first seen is kept in a private file under $XDG_RUNTIME_DIR while a
-// table of ours may be on it (TXOriginalGammaTables); a program that opens this server after a
-// run that ended without giving the tables back puts them back first. restoreColorSyncSettings
-// puts back those first tables.
+// table of ours may be on it, and a guard program watches this one (TXOriginalGammaTables); a
+// program that opens this server after a run that ended without giving the tables back puts them
+// back first. restoreColorSyncSettings puts back those first tables.
 //
 // GNOME's Night Light writes the same tables: once it is found on (TXGnomeNightLight), a warning
 // is kept (nightLightWarning) and handed to whoever listens; the programs say it where it matters,

@@ -4,10 +4,12 @@
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayLayout.h"
 #include "Platform/TXGammaRamp.h"
+#include "Platform/TXOriginalGammaTables.h"
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
 #include "Platform/X11/TXX11Connection.h"
 #include "Platform/X11/TXX11ProfileProperties.h"
+#include "ScreenGamma/QVColorProfileFiles.h"
 
 #include <QDBusConnection>
 #include <QSocketNotifier>
@@ -58,6 +60,7 @@ void installHandlers()
 struct TXX11DisplayServer::Output
 {
     TXDisplayID id = 0;
+    QString key;
     QUuid uuid;
     QString name;
     QString monitorName;
@@ -164,6 +167,8 @@ TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display),
 
 TXX11DisplayServer::~TXX11DisplayServer()
 {
+    // A clean end: the guard is told goodbye.
+    m_originals.reset();
     delete m_notifier;
     // A server gone unnoticed (the session ending as we quit) is found out before Xlib runs into it.
     if (!m_disconnected && TXX11Connection::serverHungUp(m_display))
@@ -290,6 +295,7 @@ bool TXX11DisplayServer::refresh()
     m_switchedOffOutputs.clear();
     for (size_t i = 0; i < connected.size(); ++i) {
         connected[i].id = identities[i].id;
+        connected[i].key = identities[i].key;
         connected[i].uuid = identities[i].uuid;
         (online[i] ? m_outputs : m_switchedOffOutputs).push_back(std::move(connected[i]));
     }
@@ -464,21 +470,53 @@ void TXX11DisplayServer::setDisplayTransferByTable(TXDisplayID display, const QV
 {
     if (!usable() || table.sampleCount == 0 || table.sampleCount > QVGammaTable::MaxSamples)
         return;
-    const Output *output = outputFor(display, true);
-    if (!output || output->gammaSize == 0)
+    const Output *found = outputFor(display, true);
+    if (!found || found->gammaSize == 0)
         return;
-    XRRCrtcGamma *gamma = XRRAllocGamma(static_cast<int>(output->gammaSize));
+    // A copy: reading the display's own profile may take the list's place.
+    const Output output = *found;
+    const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, output.gammaSize);
+    willShow(output, ramps);
+    if (!usable())
+        return;
+    XRRCrtcGamma *gamma = XRRAllocGamma(static_cast<int>(output.gammaSize));
     if (!gamma)
         return;
-    const std::vector<std::uint16_t> ramps = TXGammaRampsFromTable(table, output->gammaSize);
     unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
     for (int c = 0; c < 3; ++c)
-        std::copy_n(ramps.begin() + std::ptrdiff_t(c) * output->gammaSize, output->gammaSize, channels[c]);
-    XRRSetCrtcGamma(m_display, output->crtc, gamma);
+        std::copy_n(ramps.begin() + std::ptrdiff_t(c) * output.gammaSize, output.gammaSize, channels[c]);
+    XRRSetCrtcGamma(m_display, output.crtc, gamma);
     XRRFreeGamma(gamma);
     if (usable())
         XFlush(m_display);
     drainLater();
+}
+
+QString TXX11DisplayServer::originalTablesFile(const QString &displayString)
+{
+    QString name = displayString;
+    for (QChar &c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    }
+    return TXOriginalTablesFile::defaultPath(QStringLiteral("x11-original-gamma-%1.json").arg(name));
+}
+
+void TXX11DisplayServer::willShow(const Output &output, const std::vector<std::uint16_t> &ramps)
+{
+    if (!m_originals) {
+        const QString displayString = QString::fromLocal8Bit(DisplayString(m_display));
+        m_originals = std::make_unique<TXOriginalGammaTables>(
+            originalTablesFile(displayString),
+            QStringList{QStringLiteral("--x11"), displayString, QStringLiteral("--tables"),
+                        originalTablesFile(displayString), QStringLiteral("--profile-memory"),
+                        QVOriginalProfilesFolderPath(QVColorProfilesFolderPath())});
+    }
+    // The display's own table is the one its own profile asks for, as at quit.
+    if (!m_originals->original(output.key))
+        m_originals->firstSeen(output.key,
+                               TXGammaRampsFromTable(TXGammaTableFromOwnProfile(ownProfile(output)), output.gammaSize));
+    m_originals->willShow(output.key, output.name, ramps);
 }
 
 void TXX11DisplayServer::restoreColorSyncSettings()

@@ -12,6 +12,7 @@
 
 class QSocketNotifier;
 class TXColordClient;
+class TXOriginalGammaTables;
 class TXX11ProfileProperties;
 struct _XDisplay;
 
@@ -27,6 +28,11 @@ struct _XDisplay;
 //
 // A display's own profile is the colord device's default profile when colord runs, else the
 // output's _ICC_PROFILE property, else the root window's _ICC_PROFILE(_n) for its position.
+//
+// An X server keeps a table after the program that set it has ended. While a table of ours is on a
+// display, the table its own profile asks for is kept in a private file under $XDG_RUNTIME_DIR
+// (one per X display) and a guard program watches this one (TXOriginalGammaTables), so that a
+// crash does not leave the effect on screen.
 //
 // When the X server goes away, one line is logged; from then on reads fail and writes do nothing.
 class TXX11DisplayServer : public QObject, public TXDisplayServer
@@ -77,6 +83,11 @@ public:
     // Used by the X error handlers.
     void connectionLost();
 
+    // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/x11-original-gamma-<display>.json
+    static QString originalTablesFile(const QString &displayString);
+    // The displays' own tables while ours are on them; none before the first table is written.
+    const TXOriginalGammaTables *originalTables() const { return m_originals.get(); }
+
 private slots:
     void colordDeviceChanged();
 
@@ -94,6 +105,8 @@ private:
     std::optional<QByteArray> ownProfile(const Output &output);
     // The output and root window that a display's profile place is on; none when unreachable.
     std::optional<std::pair<unsigned long, unsigned long>> placeWindows(TXDisplayID display, const QString &place);
+    // Before ramps of ours reach the output: its own table is kept, and the guard watches.
+    void willShow(const Output &output, const std::vector<std::uint16_t> &ramps);
     bool usable() const;
 
     _XDisplay *m_display;
@@ -117,4 +130,5 @@ private:
     std::unique_ptr<TXX11ProfileProperties> m_profileProperties;
     int m_cursorHidden = 0;
     int m_layoutReadCount = 0;
+    std::unique_ptr<TXOriginalGammaTables> m_originals;
 };
