@@ -384,11 +384,31 @@ void TXScreenManager::setColorProfileManagementEnabled(bool enabled)
 void TXScreenManager::restoreProfilesLeftByAnEarlierRun()
 {
     TXDisplayServer *server = TXDisplayServer::shared();
+    if (!server)
+        return;
+    const std::uint32_t ourTag = QVTagSignature("TX^b");
     profileManager().beginUpdate();
     for (TXDisplayID screen : TXOnlineDisplayList()) {
-        const std::unique_ptr<QVColorProfile> profile = QVColorProfile::createWithDisplayID(server, screen);
-        if (profile && profile->hasTag(QVTagSignature("TX^b")))
-            profileManager().setBaseProfileURL(QVColorProfileGetBaseProfileURL(*profile), screen);
+        // Every place ours goes to is looked at: the display's current profile may come from
+        // elsewhere first (colord's default profile) while ours still sits in a place.
+        std::unique_ptr<QVColorProfile> ours;
+        for (const QString &place : server->customProfilePlaces(screen)) {
+            std::optional<QByteArray> data;
+            if (!server->readProfilePlace(screen, place, &data) || !data)
+                continue;
+            std::unique_ptr<QVColorProfile> profile = QVColorProfile::createWithData(*data);
+            if (profile && profile->hasTag(ourTag)) {
+                ours = std::move(profile);
+                break;
+            }
+        }
+        if (!ours) {
+            std::unique_ptr<QVColorProfile> current = QVColorProfile::createWithDisplayID(server, screen);
+            if (current && current->hasTag(ourTag))
+                ours = std::move(current);
+        }
+        if (ours)
+            profileManager().setBaseProfileURL(QVColorProfileGetBaseProfileURL(*ours), screen);
     }
     profileManager().endUpdate();
 }
