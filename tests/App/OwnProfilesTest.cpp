@@ -26,6 +26,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <map>
+
 #include <unistd.h>
 
 namespace {
@@ -87,6 +89,22 @@ double distance(const QVGammaTable &a, const QVGammaTable &b)
     }
     return largest;
 }
+
+// As on X11 with colord running: a display's own profile is colord's when it has one, whatever
+// the places where profiles are set hold.
+class ColordFirstDisplayServer : public TXSimulatedDisplayServer
+{
+public:
+    void setColordProfile(TXDisplayID display, const QByteArray &profile) { m_colord[display] = profile; }
+    std::optional<QByteArray> currentProfileData(TXDisplayID display) override
+    {
+        const auto found = m_colord.find(display);
+        return found != m_colord.end() ? found->second : TXSimulatedDisplayServer::currentProfileData(display);
+    }
+
+private:
+    std::map<TXDisplayID, QByteArray> m_colord;
+};
 
 } // namespace
 
@@ -193,7 +211,7 @@ protected:
         EXPECT_LT(distance(m_server.shownTable(B), identity), 1e-4);
     }
 
-    TXSimulatedDisplayServer m_server;
+    ColordFirstDisplayServer m_server;
     InProcessApplicator *m_applicator = nullptr;
     std::unique_ptr<TXProfileManager> m_profileManager;
     std::unique_ptr<TXAppController> m_controller;
@@ -275,6 +293,29 @@ TEST_P(OwnProfilesAfterACrash, TheRememberedProfileIsWhatGoesBack)
     EXPECT_EQ(isOurs(m_server.customProfile(A)), effectsOnAtRestart);
     m_controller->applicationWillTerminate();
     expectOwnProfilesBack(calibrated);
+}
+
+// colord has a profile for each display by the time the application starts again: ours, still in
+// the places, is found and taken back all the same.
+TEST_F(OwnProfiles, AfterACrashOursIsFoundWhateverColordSays)
+{
+    launch();
+    makeEffects();
+    settle();
+    ASSERT_TRUE(isOurs(m_server.customProfile(A)));
+    ASSERT_TRUE(isOurs(m_server.customProfile(B)));
+
+    endProcess();
+    for (TXDisplayID display : {A, B})
+        m_server.setColordProfile(display, testProfileData(calibration));
+    startProcess();
+    restartDefaults();
+    m_defaults->setBool("EffectActive", false);
+    m_defaults->setBool("ActivateAtLaunch", false);
+    launch();
+    settle();
+    EXPECT_EQ(m_server.customProfile(A), std::nullopt);
+    EXPECT_EQ(m_server.customProfile(B), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Restart, OwnProfilesAfterACrash, ::testing::Values(true, false),

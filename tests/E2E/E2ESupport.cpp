@@ -89,6 +89,8 @@ QProcessEnvironment Home::environment() const
     } else {
         environment.insert(QStringLiteral("TENEBRIX_DISPLAY_SERVER"), QStringLiteral("x11"));
         environment.remove(QStringLiteral("TENEBRIX_SIMULATED_STATE"));
+        // The file of the displays' own tables, too, in a runtime folder of this home.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
     }
     return environment;
 }
