@@ -14,6 +14,7 @@ expected=(
   bin/tenebrix-profile-applicator
   bin/tenebrix-launcher
   libexec/tenebrix-pro/tenebrixctl-engine
+  libexec/tenebrix-pro/tenebrix-guard
   share/man/man1/tenebrix-pro.1.gz
   share/man/man1/tenebrixctl.1.gz
   share/man/man1/tenebrix-launcher.1.gz
