@@ -170,7 +170,7 @@ TXApplicatorPolicy TXApplicatorPolicy::forThisProcess()
     QStringList privatePrograms;
     if (!folder.isEmpty()) {
         // The guard gives profiles back for a program of ours that ended without doing so.
-        for (const QString program : {QStringLiteral("/tenebrixctl-engine"), QStringLiteral("/tenebrix-guard")}) {
+        for (const QString &program : {QStringLiteral("/tenebrixctl-engine"), QStringLiteral("/tenebrix-guard")}) {
             privatePrograms << QDir::cleanPath(folder + QStringLiteral("/" TENEBRIX_ENGINE_FROM_BIN) + program)
                             << folder + program;
         }

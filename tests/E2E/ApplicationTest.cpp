@@ -1,6 +1,7 @@
 // tenebrix-pro end to end: launched on the test X server with a session bus and a fresh home,
 // driven over the bus, by hot keys and by its schedule.
 #include "E2ESupport.h"
+#include "GuardProcesses.h"
 #include "NotificationStandIn.h"
 #include "X11Properties.h"
 
@@ -1034,6 +1035,9 @@ TEST_F(ApplicationCalibrationTest, TheLoadersProfileAndCurveComeBackAtQuit)
 TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibrationBack)
 {
     ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
+    // Its guard goes too (the whole session killed), so that only the next run can repair.
+    for (qint64 guard : guardProcesses(binary("tenebrix-guard"), guardOwnerArgument(m_app->pid())))
+        ::kill(static_cast<pid_t>(guard), SIGKILL);
     ::kill(static_cast<pid_t>(m_app->pid()), SIGKILL);
     ASSERT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }, 10s));
     m_app.reset();

@@ -2,11 +2,11 @@
 // or aborted while an effect shows; the displays get their own tables back without a new start.
 // A clean end leaves no guard behind.
 #include "E2ESupport.h"
+#include "GuardProcesses.h"
 
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXInvertEffect.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,19 +49,7 @@ protected:
     // The guards that watch a program of this test (their files are in its home).
     std::vector<qint64> guards() const
     {
-        std::vector<qint64> found;
-        const QString guard = QFileInfo(binary("tenebrix-guard")).canonicalFilePath();
-        const QByteArray home = QFile::encodeName(QFileInfo(m_home->configHome()).path());
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != guard)
-                continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(home))
-                found.push_back(pid);
-        }
-        return found;
+        return guardProcesses(binary("tenebrix-guard"), QFile::encodeName(QFileInfo(m_home->configHome()).path()));
     }
 
     bool displaysShow(const QVGammaTable &table)
@@ -79,6 +67,7 @@ protected:
     qint64 startShowingTheEffect(bool application)
     {
         if (application) {
+            EXPECT_TRUE(waitFor([] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }));
             const auto night = makeEffect(QStringLiteral("Night"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
             m_home->writeSettings(settings({night}, night));
             m_app = std::make_unique<Application>(env());
@@ -86,6 +75,9 @@ protected:
             EXPECT_TRUE(m_app->start(&log)) << log;
             return m_app->pid();
         }
+        // tenebrixctl refuses to apply while the application runs, and a program just ended may
+        // still hold its name for a moment.
+        EXPECT_TRUE(waitFor([] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }));
         m_hold = std::make_unique<QProcess>();
         m_hold->setProcessEnvironment(env());
         m_hold->setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,5 +1,6 @@
 // The GNOME back end, and the programs on it, against the stand-in for Mutter's display service.
 #include "GammaBackEndTests.h"
+#include "GuardProcesses.h"
 #include "MutterStandIn.h"
 
 #include "Platform/Gnome/TXMutterDisplayServer.h"
@@ -61,6 +62,15 @@ bool sameRamps(const MutterStandIn::Ramps &a, const MutterStandIn::Ramps &b)
 QString binary(const char *name)
 {
     return QStringLiteral(TENEBRIX_BIN_DIR "/") + QString::fromLatin1(name);
+}
+
+// The program and its guard both end at once (the whole session killed): only the next start can
+// repair the displays then.
+void killWithItsGuard(qint64 pid)
+{
+    for (qint64 guard : guardProcesses(binary("tenebrix-guard"), guardOwnerArgument(pid)))
+        ::kill(static_cast<pid_t>(guard), SIGKILL);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 class GnomeDisplays : public ::testing::Test
@@ -343,7 +353,7 @@ TEST_F(GnomeDisplays, ACrashIsRepairedAtTheNextStart)
                                         QStringLiteral("60")});
     ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
         << apply.readAll().constData();
-    ::kill(static_cast<pid_t>(apply.processId()), SIGKILL);
+    killWithItsGuard(apply.processId());
     apply.waitForFinished();
     ASSERT_FALSE(sameRamps(standIn.ramps(QStringLiteral("DP-1")), own));
     ASSERT_TRUE(QFile::exists(stateFile()));
@@ -379,7 +389,7 @@ TEST_F(GnomeDisplays, AnEffectLeftOnPurposeStaysUntilReset)
     EXPECT_FALSE(QFile::exists(stateFile()));
 }
 
-TEST_F(GnomeDisplays, TheApplicationGivesTheTablesBackAtQuitAndAfterACrash)
+TEST_F(GnomeDisplays, TheTablesComeBackAtQuitAndAfterTheApplicationCrashed)
 {
     if (!QFile::exists(binary("tenebrix-pro")))
         GTEST_SKIP() << "tenebrix-pro is not built";
@@ -400,12 +410,12 @@ TEST_F(GnomeDisplays, TheApplicationGivesTheTablesBackAtQuitAndAfterACrash)
                             30000ms))
             << app.readAll().constData();
         if (crash) {
+            // Its guard gives the tables back, with no new start.
+            ASSERT_EQ(guardProcesses(binary("tenebrix-guard"), guardOwnerArgument(app.processId())).size(), 1u);
             ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
             app.waitForFinished();
-            EXPECT_FALSE(sameRamps(standIn.ramps(QStringLiteral("DP-1")), own));
-            const Run reset = ctl({QStringLiteral("reset")});
-            EXPECT_EQ(reset.exitCode, 0) << qPrintable(reset.output);
-            EXPECT_TRUE(reset.output.contains(QLatin1String("did not end cleanly"))) << qPrintable(reset.output);
+            EXPECT_TRUE(waitFor([&] { return sameRamps(standIn.ramps(QStringLiteral("DP-1")), own); }))
+                << app.readAll().constData();
         } else {
             ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
             ASSERT_TRUE(app.waitForFinished(30000));
@@ -510,7 +520,7 @@ TEST_F(GnomeDisplays, AnOwnTableKeptAtAnotherLengthGoesBackAtTheNewOne)
                                                 QStringLiteral("--fade"), QStringLiteral("60")});
             ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
                 << apply.readAll().constData();
-            ::kill(static_cast<pid_t>(apply.processId()), SIGKILL);
+            killWithItsGuard(apply.processId());
             apply.waitForFinished();
         } else {
             open();
