@@ -68,7 +68,12 @@ QString binary(const char *name)
 // repair the displays then.
 void killWithItsGuard(qint64 pid)
 {
-    for (qint64 guard : guardProcesses(binary("tenebrix-guard"), guardOwnerArgument(pid)))
+    std::vector<qint64> guards;
+    EXPECT_TRUE(waitFor([&] {
+        guards = guardProcesses(binary("tenebrix-guard"), guardOwnerArgument(pid));
+        return !guards.empty();
+    })) << "a table of ours is kept, so a guard watches";
+    for (qint64 guard : guards)
         ::kill(static_cast<pid_t>(guard), SIGKILL);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
@@ -351,7 +356,8 @@ TEST_F(GnomeDisplays, ACrashIsRepairedAtTheNextStart)
     apply.setProcessChannelMode(QProcess::MergedChannels);
     apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"), QStringLiteral("--fade"),
                                         QStringLiteral("60")});
-    ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
+    // Killed once both displays show more than a rounding's difference, and so are in the file.
+    ASSERT_TRUE(waitFor([&] { return TXOriginalTablesFile(stateFile()).read(nullptr).size() == 2; }, 30000ms))
         << apply.readAll().constData();
     killWithItsGuard(apply.processId());
     apply.waitForFinished();
@@ -518,7 +524,7 @@ TEST_F(GnomeDisplays, AnOwnTableKeptAtAnotherLengthGoesBackAtTheNewOne)
             apply.setProcessChannelMode(QProcess::MergedChannels);
             apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"),
                                                 QStringLiteral("--fade"), QStringLiteral("60")});
-            ASSERT_TRUE(waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > 2; }, 30000ms))
+            ASSERT_TRUE(waitFor([&] { return TXOriginalTablesFile(stateFile()).read(nullptr).size() == 1; }, 30000ms))
                 << apply.readAll().constData();
             killWithItsGuard(apply.processId());
             apply.waitForFinished();
