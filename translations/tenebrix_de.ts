@@ -462,6 +462,118 @@
         <source>Tenebrix Pro could not change whether it opens at login.</source>
         <translation>Tenebrix Pro konnte nicht ändern, ob es bei der Anmeldung geöffnet wird.</translation>
     </message>
+    <message>
+        <source>Color profiles are not being set</source>
+        <translation>Farbprofile werden nicht gesetzt</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Strg</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>The location service found no position. It may need a network connection; you can also set your location by hand.</source>
+        <translation>Der Standortdienst hat keine Position gefunden. Er braucht eventuell eine Netzwerkverbindung; Sie können Ihren Standort auch von Hand festlegen.</translation>
+    </message>
+    <message>
+        <source>Location services are off</source>
+        <translation>Die Standortdienste sind aus</translation>
+    </message>
+    <message>
+        <source>Turn on location services in your desktop&apos;s privacy settings (GeoClue), or set your location by hand.</source>
+        <translation>Schalten Sie die Standortdienste in den Datenschutzeinstellungen Ihrer Arbeitsumgebung ein (GeoClue) oder legen Sie Ihren Standort von Hand fest.</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Suche leeren</translation>
+    </message>
+    <message>
+        <source>%@ icon</source>
+        <translation>Symbol von %@</translation>
+    </message>
+    <message>
+        <source>Version and credits</source>
+        <translation>Version und Danksagungen</translation>
+    </message>
+    <message>
+        <source>Choose a location…</source>
+        <translation>Standort wählen …</translation>
+    </message>
+    <message>
+        <source>The opened effect has no hot key</source>
+        <translation>Der geöffnete Effekt hat kein Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>%1 The effect “%2” was added without it.</source>
+        <translation>%1 Der Effekt „%2“ wurde ohne es hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Remove the effect “%1”?</source>
+        <translation>Den Effekt „%1“ entfernen?</translation>
+    </message>
+    <message>
+        <source>Its settings, hot key and schedule go with it. Save it to a file first to keep a copy.</source>
+        <translation>Seine Einstellungen, sein Tastenkürzel und sein Zeitplan gehen mit ihm verloren. Speichern Sie ihn zuerst in einer Datei, um eine Kopie zu behalten.</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>%1 already switches %2.</source>
+        <translation>%1 schaltet bereits %2.</translation>
+    </message>
+    <message>
+        <source>%1 is already the hot key for “%2”.</source>
+        <translation>%1 ist bereits das Tastenkürzel für „%2“.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;About Tenebrix Pro</source>
+        <translation>&amp;Über Tenebrix Pro</translation>
+    </message>
+    <message>
+        <source>&amp;Hot Keys…</source>
+        <translation>&amp;Tastenkürzel …</translation>
+    </message>
+    <message>
+        <source>&amp;Close Window</source>
+        <translation>Fenster &amp;schließen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Activate Tenebrix</source>
+        <translation>&amp;Tenebrix aktivieren</translation>
+    </message>
+    <message>
+        <source>&amp;Deactivate Tenebrix</source>
+        <translation>&amp;Tenebrix deaktivieren</translation>
+    </message>
+    <message>
+        <source>The profile service refused to set the displays&apos; color profiles. A service of another Tenebrix Pro installation may be running. The effect still shows on the displays.</source>
+        <translation>Der Profildienst hat das Setzen der Farbprofile der Bildschirme abgelehnt. Möglicherweise läuft der Dienst einer anderen Tenebrix-Pro-Installation. Der Effekt ist auf den Bildschirmen weiterhin zu sehen.</translation>
+    </message>
+    <message>
+        <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
+        <translation>Der Profildienst ist nicht erreichbar (%1). Der Effekt ist auf den Bildschirmen weiterhin zu sehen.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -575,6 +687,26 @@
     <message>
         <source>Done</source>
         <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation>Nach &amp;Aktualisierungen suchen …</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Aktualisierungen</translation>
+    </message>
+    <message>
+        <source>&amp;Automatically check for updates</source>
+        <translation>&amp;Automatisch nach Aktualisierungen suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Check Now</source>
+        <translation>&amp;Jetzt suchen</translation>
+    </message>
+    <message>
+        <source>Return to &amp;Stable Updates…</source>
+        <translation>Zu &amp;stabilen Aktualisierungen zurückkehren …</translation>
     </message>
 </context>
 <context>
@@ -715,6 +847,46 @@
         <source>Clear the hot key: Cycle through the active effects</source>
         <translation>Tastenkürzel leeren: Durch die aktiven Effekte wechseln</translation>
     </message>
+    <message>
+        <source>Dim &amp;darker:</source>
+        <translation>&amp;Dunkler:</translation>
+    </message>
+    <message>
+        <source>Dim &amp;brighter:</source>
+        <translation>&amp;Heller:</translation>
+    </message>
+    <message>
+        <source>Tint &amp;less vivid:</source>
+        <translation>Tönung &amp;schwächer:</translation>
+    </message>
+    <message>
+        <source>Tint &amp;more vivid:</source>
+        <translation>Tönung s&amp;tärker:</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue le&amp;ft:</source>
+        <translation>Farbton der Tönung nach &amp;links:</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue &amp;right:</source>
+        <translation>Farbton der Tönung nach &amp;rechts:</translation>
+    </message>
+    <message>
+        <source>&amp;Invert on or off:</source>
+        <translation>&amp;Umkehren ein/aus:</translation>
+    </message>
+    <message>
+        <source>&amp;Overexposure on or off:</source>
+        <translation>Ü&amp;berbelichtung ein/aus:</translation>
+    </message>
+    <message>
+        <source>&amp;HDTV luminance on or off:</source>
+        <translation>HDTV-Lu&amp;minanz ein/aus:</translation>
+    </message>
+    <message>
+        <source>&amp;Cycle through the active effects:</source>
+        <translation>Durch die &amp;aktiven Effekte wechseln:</translation>
+    </message>
 </context>
 <context>
     <name>TXLocationSheet</name>
@@ -773,6 +945,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Places found</source>
+        <translation>Gefundene Orte</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1248,38 @@
     <message>
         <source>Adjustment hot keys</source>
         <translation>Tastenkürzel für Anpassungen</translation>
+    </message>
+    <message>
+        <source>&amp;Invert colors</source>
+        <translation>&amp;Farben umkehren</translation>
+    </message>
+    <message>
+        <source>Overe&amp;xposure</source>
+        <translation>Überbeli&amp;chtung</translation>
+    </message>
+    <message>
+        <source>HDTV lu&amp;minance (video range)</source>
+        <translation>HDTV-Lu&amp;minanz (Videobereich)</translation>
+    </message>
+    <message>
+        <source>&amp;Dim</source>
+        <translation>Abdun&amp;keln</translation>
+    </message>
+    <message>
+        <source>Hot ke&amp;y:</source>
+        <translation>Taste&amp;nkürzel:</translation>
+    </message>
+    <message>
+        <source>Choose Locatio&amp;n…</source>
+        <translation>&amp;Ort wählen …</translation>
+    </message>
+    <message>
+        <source>Fade &amp;by schedule:</source>
+        <translation>Überblenden nach &amp;Zeitplan:</translation>
+    </message>
+    <message>
+        <source>Show &amp;what hot keys change</source>
+        <translation>Anzeigen, was Tastenkürzel be&amp;wirken</translation>
     </message>
 </context>
 </TS>

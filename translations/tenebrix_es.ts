@@ -462,6 +462,118 @@
         <source>Tenebrix Pro could not change whether it opens at login.</source>
         <translation>Tenebrix Pro no ha podido cambiar si se abre al iniciar sesión.</translation>
     </message>
+    <message>
+        <source>Color profiles are not being set</source>
+        <translation>No se están estableciendo los perfiles de color</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Mayús</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>The location service found no position. It may need a network connection; you can also set your location by hand.</source>
+        <translation>El servicio de ubicación no ha encontrado ninguna posición. Puede que necesite una conexión de red; también puede indicar su ubicación a mano.</translation>
+    </message>
+    <message>
+        <source>Location services are off</source>
+        <translation>Los servicios de ubicación están desactivados</translation>
+    </message>
+    <message>
+        <source>Turn on location services in your desktop&apos;s privacy settings (GeoClue), or set your location by hand.</source>
+        <translation>Active los servicios de ubicación en la configuración de privacidad de su escritorio (GeoClue) o indique su ubicación a mano.</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Borrar la búsqueda</translation>
+    </message>
+    <message>
+        <source>%@ icon</source>
+        <translation>Icono de %@</translation>
+    </message>
+    <message>
+        <source>Version and credits</source>
+        <translation>Versión y créditos</translation>
+    </message>
+    <message>
+        <source>Choose a location…</source>
+        <translation>Elegir una ubicación…</translation>
+    </message>
+    <message>
+        <source>The opened effect has no hot key</source>
+        <translation>El efecto abierto no tiene atajo</translation>
+    </message>
+    <message>
+        <source>%1 The effect “%2” was added without it.</source>
+        <translation>%1 El efecto «%2» se ha añadido sin él.</translation>
+    </message>
+    <message>
+        <source>Remove the effect “%1”?</source>
+        <translation>¿Quitar el efecto «%1»?</translation>
+    </message>
+    <message>
+        <source>Its settings, hot key and schedule go with it. Save it to a file first to keep a copy.</source>
+        <translation>Su configuración, su atajo y su programación se van con él. Guárdelo antes en un archivo para conservar una copia.</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Quitar</translation>
+    </message>
+    <message>
+        <source>%1 already switches %2.</source>
+        <translation>%1 ya activa %2.</translation>
+    </message>
+    <message>
+        <source>%1 is already the hot key for “%2”.</source>
+        <translation>%1 ya es el atajo de «%2».</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>&amp;About Tenebrix Pro</source>
+        <translation>&amp;Acerca de Tenebrix Pro</translation>
+    </message>
+    <message>
+        <source>&amp;Hot Keys…</source>
+        <translation>A&amp;tajos de teclado…</translation>
+    </message>
+    <message>
+        <source>&amp;Close Window</source>
+        <translation>&amp;Cerrar ventana</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>&amp;Activate Tenebrix</source>
+        <translation>&amp;Activar Tenebrix</translation>
+    </message>
+    <message>
+        <source>&amp;Deactivate Tenebrix</source>
+        <translation>&amp;Desactivar Tenebrix</translation>
+    </message>
+    <message>
+        <source>The profile service refused to set the displays&apos; color profiles. A service of another Tenebrix Pro installation may be running. The effect still shows on the displays.</source>
+        <translation>El servicio de perfiles se ha negado a establecer los perfiles de color de las pantallas. Puede que se esté ejecutando el servicio de otra instalación de Tenebrix Pro. El efecto sigue viéndose en las pantallas.</translation>
+    </message>
+    <message>
+        <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
+        <translation>No se puede contactar con el servicio de perfiles (%1). El efecto sigue viéndose en las pantallas.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -575,6 +687,26 @@
     <message>
         <source>Done</source>
         <translation>Hecho</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation>Buscar act&amp;ualizaciones…</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Actualizaciones</translation>
+    </message>
+    <message>
+        <source>&amp;Automatically check for updates</source>
+        <translation>Buscar actualizaciones &amp;automáticamente</translation>
+    </message>
+    <message>
+        <source>&amp;Check Now</source>
+        <translation>Buscar a&amp;hora</translation>
+    </message>
+    <message>
+        <source>Return to &amp;Stable Updates…</source>
+        <translation>Volver a las actualizaciones e&amp;stables…</translation>
     </message>
 </context>
 <context>
@@ -715,6 +847,46 @@
         <source>Clear the hot key: Cycle through the active effects</source>
         <translation>Borrar el atajo: Recorrer los efectos activos</translation>
     </message>
+    <message>
+        <source>Dim &amp;darker:</source>
+        <translation>Atenuar &amp;más:</translation>
+    </message>
+    <message>
+        <source>Dim &amp;brighter:</source>
+        <translation>Atenuar m&amp;enos:</translation>
+    </message>
+    <message>
+        <source>Tint &amp;less vivid:</source>
+        <translation>&amp;Tinte menos intenso:</translation>
+    </message>
+    <message>
+        <source>Tint &amp;more vivid:</source>
+        <translation>Tinte más &amp;intenso:</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue le&amp;ft:</source>
+        <translation>Desplazar el tono a la i&amp;zquierda:</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue &amp;right:</source>
+        <translation>Desplazar el tono a la &amp;derecha:</translation>
+    </message>
+    <message>
+        <source>&amp;Invert on or off:</source>
+        <translation>Activar o desactivar la in&amp;versión:</translation>
+    </message>
+    <message>
+        <source>&amp;Overexposure on or off:</source>
+        <translation>Activar o desactivar la &amp;sobreexposición:</translation>
+    </message>
+    <message>
+        <source>&amp;HDTV luminance on or off:</source>
+        <translation>Activar o desactivar la luminancia &amp;HDTV:</translation>
+    </message>
+    <message>
+        <source>&amp;Cycle through the active effects:</source>
+        <translation>&amp;Recorrer los efectos activos:</translation>
+    </message>
 </context>
 <context>
     <name>TXLocationSheet</name>
@@ -773,6 +945,10 @@
     <message>
         <source>OK</source>
         <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Places found</source>
+        <translation>Lugares encontrados</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1248,38 @@
     <message>
         <source>Adjustment hot keys</source>
         <translation>Atajos de ajuste</translation>
+    </message>
+    <message>
+        <source>&amp;Invert colors</source>
+        <translation>In&amp;vertir los colores</translation>
+    </message>
+    <message>
+        <source>Overe&amp;xposure</source>
+        <translation>Sob&amp;reexposición</translation>
+    </message>
+    <message>
+        <source>HDTV lu&amp;minance (video range)</source>
+        <translation>Luminancia &amp;HDTV (rango de vídeo)</translation>
+    </message>
+    <message>
+        <source>&amp;Dim</source>
+        <translation>Aten&amp;uar</translation>
+    </message>
+    <message>
+        <source>Hot ke&amp;y:</source>
+        <translation>Ata&amp;jo:</translation>
+    </message>
+    <message>
+        <source>Choose Locatio&amp;n…</source>
+        <translation>Ele&amp;gir ubicación…</translation>
+    </message>
+    <message>
+        <source>Fade &amp;by schedule:</source>
+        <translation>&amp;Fundido programado:</translation>
+    </message>
+    <message>
+        <source>Show &amp;what hot keys change</source>
+        <translation>Mostrar lo &amp;que hacen los atajos</translation>
     </message>
 </context>
 </TS>

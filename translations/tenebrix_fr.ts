@@ -462,6 +462,118 @@
         <source>Tenebrix Pro could not change whether it opens at login.</source>
         <translation>Tenebrix Pro n’a pas pu changer son lancement à la connexion.</translation>
     </message>
+    <message>
+        <source>Color profiles are not being set</source>
+        <translation>Les profils de couleur ne sont pas définis</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Maj</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>The location service found no position. It may need a network connection; you can also set your location by hand.</source>
+        <translation>Le service de localisation n’a trouvé aucune position. Il lui faut peut-être une connexion réseau ; vous pouvez aussi indiquer votre position à la main.</translation>
+    </message>
+    <message>
+        <source>Location services are off</source>
+        <translation>Les services de localisation sont désactivés</translation>
+    </message>
+    <message>
+        <source>Turn on location services in your desktop&apos;s privacy settings (GeoClue), or set your location by hand.</source>
+        <translation>Activez les services de localisation dans les paramètres de confidentialité de votre bureau (GeoClue), ou indiquez votre position à la main.</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Effacer la recherche</translation>
+    </message>
+    <message>
+        <source>%@ icon</source>
+        <translation>Icône de %@</translation>
+    </message>
+    <message>
+        <source>Version and credits</source>
+        <translation>Version et remerciements</translation>
+    </message>
+    <message>
+        <source>Choose a location…</source>
+        <translation>Choisir un lieu…</translation>
+    </message>
+    <message>
+        <source>The opened effect has no hot key</source>
+        <translation>L’effet ouvert n’a pas de raccourci</translation>
+    </message>
+    <message>
+        <source>%1 The effect “%2” was added without it.</source>
+        <translation>%1 L’effet « %2 » a été ajouté sans lui.</translation>
+    </message>
+    <message>
+        <source>Remove the effect “%1”?</source>
+        <translation>Supprimer l’effet « %1 » ?</translation>
+    </message>
+    <message>
+        <source>Its settings, hot key and schedule go with it. Save it to a file first to keep a copy.</source>
+        <translation>Ses réglages, son raccourci et sa programmation disparaissent avec lui. Enregistrez-le d’abord dans un fichier pour en garder une copie.</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Supprimer</translation>
+    </message>
+    <message>
+        <source>%1 already switches %2.</source>
+        <translation>%1 active déjà %2.</translation>
+    </message>
+    <message>
+        <source>%1 is already the hot key for “%2”.</source>
+        <translation>%1 est déjà le raccourci de « %2 ».</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>&amp;About Tenebrix Pro</source>
+        <translation>À &amp;propos de Tenebrix Pro</translation>
+    </message>
+    <message>
+        <source>&amp;Hot Keys…</source>
+        <translation>&amp;Raccourcis clavier…</translation>
+    </message>
+    <message>
+        <source>&amp;Close Window</source>
+        <translation>&amp;Fermer la fenêtre</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;Activate Tenebrix</source>
+        <translation>&amp;Activer Tenebrix</translation>
+    </message>
+    <message>
+        <source>&amp;Deactivate Tenebrix</source>
+        <translation>&amp;Désactiver Tenebrix</translation>
+    </message>
+    <message>
+        <source>The profile service refused to set the displays&apos; color profiles. A service of another Tenebrix Pro installation may be running. The effect still shows on the displays.</source>
+        <translation>Le service de profils a refusé de définir les profils de couleur des écrans. Le service d’une autre installation de Tenebrix Pro est peut-être en cours d’exécution. L’effet reste visible sur les écrans.</translation>
+    </message>
+    <message>
+        <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
+        <translation>Le service de profils est injoignable (%1). L’effet reste visible sur les écrans.</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -575,6 +687,26 @@
     <message>
         <source>Done</source>
         <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation>Rechercher des &amp;mises à jour…</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Mises à jour</translation>
+    </message>
+    <message>
+        <source>&amp;Automatically check for updates</source>
+        <translation>Rechercher &amp;automatiquement les mises à jour</translation>
+    </message>
+    <message>
+        <source>&amp;Check Now</source>
+        <translation>Rechercher &amp;maintenant</translation>
+    </message>
+    <message>
+        <source>Return to &amp;Stable Updates…</source>
+        <translation>Revenir aux mises à jour &amp;stables…</translation>
     </message>
 </context>
 <context>
@@ -715,6 +847,46 @@
         <source>Clear the hot key: Cycle through the active effects</source>
         <translation>Effacer le raccourci : Passer d’un effet actif à l’autre</translation>
     </message>
+    <message>
+        <source>Dim &amp;darker:</source>
+        <translation>Assombrir &amp;davantage :</translation>
+    </message>
+    <message>
+        <source>Dim &amp;brighter:</source>
+        <translation>Assombrir &amp;moins :</translation>
+    </message>
+    <message>
+        <source>Tint &amp;less vivid:</source>
+        <translation>&amp;Coloration moins intense :</translation>
+    </message>
+    <message>
+        <source>Tint &amp;more vivid:</source>
+        <translation>Coloration &amp;plus intense :</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue le&amp;ft:</source>
+        <translation>Décaler la teinte vers la &amp;gauche :</translation>
+    </message>
+    <message>
+        <source>Shift the tint&apos;s hue &amp;right:</source>
+        <translation>Décaler la teinte vers la d&amp;roite :</translation>
+    </message>
+    <message>
+        <source>&amp;Invert on or off:</source>
+        <translation>Activer ou désactiver l’&amp;inversion :</translation>
+    </message>
+    <message>
+        <source>&amp;Overexposure on or off:</source>
+        <translation>Activer ou désactiver la &amp;surexposition :</translation>
+    </message>
+    <message>
+        <source>&amp;HDTV luminance on or off:</source>
+        <translation>Activer ou désactiver la luminance &amp;HDTV :</translation>
+    </message>
+    <message>
+        <source>&amp;Cycle through the active effects:</source>
+        <translation>Passer d’un &amp;effet actif à l’autre :</translation>
+    </message>
 </context>
 <context>
     <name>TXLocationSheet</name>
@@ -773,6 +945,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Places found</source>
+        <translation>Lieux trouvés</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1248,38 @@
     <message>
         <source>Adjustment hot keys</source>
         <translation>Raccourcis de réglage</translation>
+    </message>
+    <message>
+        <source>&amp;Invert colors</source>
+        <translation>Inverser les c&amp;ouleurs</translation>
+    </message>
+    <message>
+        <source>Overe&amp;xposure</source>
+        <translation>Sure&amp;xposition</translation>
+    </message>
+    <message>
+        <source>HDTV lu&amp;minance (video range)</source>
+        <translation>Luminance &amp;HDTV (plage vidéo)</translation>
+    </message>
+    <message>
+        <source>&amp;Dim</source>
+        <translation>Assom&amp;brir</translation>
+    </message>
+    <message>
+        <source>Hot ke&amp;y:</source>
+        <translation>&amp;Raccourci :</translation>
+    </message>
+    <message>
+        <source>Choose Locatio&amp;n…</source>
+        <translation>Choisir &amp;le lieu…</translation>
+    </message>
+    <message>
+        <source>Fade &amp;by schedule:</source>
+        <translation>&amp;Fondu programmé :</translation>
+    </message>
+    <message>
+        <source>Show &amp;what hot keys change</source>
+        <translation>Afficher ce &amp;que changent les raccourcis</translation>
     </message>
 </context>
 </TS>
