@@ -1032,6 +1032,20 @@ TEST_F(ApplicationCalibrationTest, TheLoadersProfileAndCurveComeBackAtQuit)
     expectCalibrationBack();
 }
 
+TEST_F(ApplicationCalibrationTest, AfterACrashItsGuardGivesTheCalibrationBack)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
+    ::kill(static_cast<pid_t>(m_app->pid()), SIGKILL);
+    // Tables at once, profiles through the applicator.
+    EXPECT_TRUE(waitFor([&] {
+        const ProfileProperties now = profileProperties(env());
+        return !carriesOurProfile(now.dummy0) && !carriesOurProfile(now.dummy1) && !carriesOurProfile(now.root0)
+            && !carriesOurProfile(now.root1);
+    }, 30s)) << m_app->output().toStdString();
+    m_app.reset();
+    expectCalibrationBack();
+}
+
 TEST_F(ApplicationCalibrationTest, AfterACrashTheNextRunStillGivesTheCalibrationBack)
 {
     ASSERT_NO_FATAL_FAILURE(launchWithProfiles());
