@@ -1,6 +1,7 @@
 #include "Displays/TXDisplayServer.h"
 
 const QString TXDisplayColorSpaceDidChangeNotification = QStringLiteral("TXDisplayColorSpaceDidChangeNotification");
+const QString TXDisplayRefusalDidChangeNotification = QStringLiteral("TXDisplayRefusalDidChangeNotification");
 
 namespace {
 TXDisplayServer *g_shared = nullptr;

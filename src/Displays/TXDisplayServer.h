@@ -19,6 +19,10 @@ using TXDisplayID = std::uint32_t;
 // profile may have changed (set by another program, by colord, or by our own applicator).
 extern const QString TXDisplayColorSpaceDidChangeNotification;
 
+// Posted on the default notification centre, with the server as object, when a display starts or
+// stops refusing the tables written to it (refusal()).
+extern const QString TXDisplayRefusalDidChangeNotification;
+
 // What the engine needs of the window server, for gamma and for the displays' colour profiles.
 // The X11 back end (Platform/X11) serves real sessions; the simulated one (Platform/Simulated)
 // serves tests and machines without a display server. Everything is called on the main thread.
@@ -55,6 +59,17 @@ public:
     // keeps one because its server does not restore tables by itself. False when it keeps none:
     // then the display's base table is what gives it back.
     virtual bool restoreOriginalTable(TXDisplayID) { return false; }
+
+    // Why the display does not take the tables written to it, in words for people (the likely
+    // cause included); empty while it takes them, or where nothing tells otherwise.
+    virtual QString refusal(TXDisplayID) { return {}; }
+    // Waits until the server has answered every table sent so far, so that refusal() tells of
+    // them all.
+    virtual void settleWrites() {}
+    // The back end in words for people, e.g. "X11 RandR".
+    virtual QString backEndName() const { return {}; }
+    // Why the display list is empty, where the back end knows more than that nothing is connected.
+    virtual QString emptyListReason() { return {}; }
 
     // Words people see for a display (output name and monitor), and its table length.
     virtual QString displayName(TXDisplayID display) = 0;

@@ -3,6 +3,7 @@
 #include "GuardProcesses.h"
 #include "MutterStandIn.h"
 
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayServerFactory.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -393,6 +395,90 @@ TEST_F(GnomeDisplays, AnEffectLeftOnPurposeStaysUntilReset)
     ASSERT_EQ(reset.exitCode, 0) << qPrintable(reset.output);
     EXPECT_TRUE(sameRamps(standIn.ramps(QStringLiteral("DP-1")), own));
     EXPECT_FALSE(QFile::exists(stateFile()));
+}
+
+TEST_F(GnomeDisplays, AHeldApplyGivesBackTheOwnTableWhateverSignalsArrive)
+{
+    startStandIn({QStringLiteral("--output"), QStringLiteral("DP-1,gamma=1024,serial=1")});
+    const MutterStandIn::Ramps own = warm(1024);
+    ASSERT_TRUE(standIn.setRamps(QStringLiteral("DP-1"), own));
+
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QProcess apply;
+        apply.setProcessEnvironment(programEnvironment());
+        apply.setProcessChannelMode(QProcess::MergedChannels);
+        apply.start(binary("tenebrixctl"), {QStringLiteral("apply"), QStringLiteral("--invert"), QStringLiteral("--hold")});
+        ASSERT_TRUE(waitFor([&] { return apply.readAll().contains("holding the effect"); }, 30000ms));
+        ASSERT_FALSE(sameRamps(standIn.ramps(QStringLiteral("DP-1")), own));
+        const int written = standIn.ramps(QStringLiteral("DP-1")).setCount;
+
+        ::kill(static_cast<pid_t>(apply.processId()), signal);
+        // More signals once the give-back has begun, as a closing terminal or `timeout` sends them.
+        waitFor([&] { return standIn.ramps(QStringLiteral("DP-1")).setCount > written; }, 10000ms);
+        ::kill(static_cast<pid_t>(apply.processId()), SIGHUP);
+        ::kill(static_cast<pid_t>(apply.processId()), SIGTERM);
+        ASSERT_TRUE(apply.waitForFinished(30000));
+        EXPECT_EQ(apply.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(apply.exitCode(), 0) << apply.readAll().constData();
+        // Its own table, not the plain one: the calibration it had is back.
+        EXPECT_TRUE(sameRamps(standIn.ramps(QStringLiteral("DP-1")), own));
+        EXPECT_FALSE(QFile::exists(stateFile()));
+    }
+}
+
+TEST_F(GnomeDisplays, RefusalsAreSaidAndCrtcsWithoutGammaAreNotAsked)
+{
+    // Mutter's made-up monitor of a nested session has no gamma, and asking ends the stand-in as
+    // it crashes Mutter 43; DP-1 refuses every table.
+    startStandIn({QStringLiteral("--output"),
+                  QStringLiteral("LVDS1,vendor=MetaProducts Inc.,product=MetaMonitor,serial=0xC0FFEE-1,gamma=0"),
+                  QStringLiteral("--output"), QStringLiteral("DP-1,gamma=256,serial=1,refuse"), QStringLiteral("--output"),
+                  QStringLiteral("HDMI-1,gamma=256,serial=2")});
+    open();
+    const TXDisplayID nested = idOf("LVDS1"), refusing = idOf("DP-1"), taking = idOf("HDMI-1");
+    ASSERT_TRUE(nested && refusing && taking);
+    EXPECT_EQ(server->gammaSize(nested), 0u);
+    EXPECT_FALSE(server->refusal(nested).isEmpty());
+    EXPECT_TRUE(server->refusal(refusing).isEmpty()) << "nothing was refused yet";
+
+    int told = 0;
+    QVNotificationCenter::defaultCenter().addObserver(&told, TXDisplayRefusalDidChangeNotification, server.get(),
+                                                      [&](const QVNotification &) { ++told; });
+    QVGammaTable table = QVGammaTable::identity(256);
+    for (TXDisplayID display : online())
+        server->setDisplayTransferByTable(display, table);
+    QVNotificationCenter::defaultCenter().removeObserver(&told);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(server->refusal(refusing).contains(QLatin1String("Failed to set gamma"))) << qPrintable(server->refusal(refusing));
+    EXPECT_TRUE(server->refusal(taking).isEmpty());
+    server.reset();
+
+    // The command line: the displays that refused are named; with none taking it, it fails.
+    const Run some = ctl({QStringLiteral("apply"), QStringLiteral("--invert")});
+    EXPECT_EQ(some.exitCode, 0) << qPrintable(some.output);
+    EXPECT_TRUE(some.output.contains(QLatin1String("DP-1 (")) && some.output.contains(QLatin1String("LVDS1 (")))
+        << qPrintable(some.output);
+    EXPECT_FALSE(some.output.contains(QLatin1String("HDMI-1"))) << qPrintable(some.output);
+    EXPECT_EQ(standIn.ramps(QStringLiteral("HDMI-1")).channel[0].front(), 65535);
+    const Run none = ctl({QStringLiteral("apply"), QStringLiteral("--invert"), QStringLiteral("--hold"),
+                          QStringLiteral("--display"), QString::number(refusing)});
+    EXPECT_EQ(none.exitCode, 1) << qPrintable(none.output);
+    EXPECT_TRUE(none.output.contains(QLatin1String("did not take the effect"))) << qPrintable(none.output);
+    const Run listed = ctl({QStringLiteral("displays")});
+    EXPECT_TRUE(listed.output.startsWith(QLatin1String("Back end: GNOME, Mutter display configuration\n")))
+        << qPrintable(listed.output);
+    EXPECT_TRUE(listed.output.contains(QLatin1String("LVDS1 (MetaProducts Inc. MetaMonitor) refuses gamma tables")))
+        << qPrintable(listed.output);
+    EXPECT_TRUE(busNameOwned(QStringLiteral("org.gnome.Mutter.DisplayConfig"))) << "the stand-in was asked for no gamma";
+
+    // A session whose displays drive no CRTC (headless, virtual) says so.
+    standIn.stop();
+    startStandIn({});
+    const Run empty = ctl({QStringLiteral("displays")});
+    EXPECT_EQ(empty.exitCode, 0) << qPrintable(empty.output);
+    EXPECT_TRUE(empty.output.contains(QLatin1String("No display is listed: GNOME's display service lists no display")))
+        << qPrintable(empty.output);
 }
 
 TEST_F(GnomeDisplays, TheTablesComeBackAtQuitAndAfterTheApplicationCrashed)

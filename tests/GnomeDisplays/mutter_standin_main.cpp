@@ -4,7 +4,10 @@
 // extra interface org.tenebrix.Test.MutterControl on the same object.
 //
 //   tenebrix-test-mutter [--output OUTPUT]... [--no-gamma-calls] [--night-light on|off]
-//   OUTPUT: CONNECTOR[,vendor=V][,product=P][,serial=S][,gamma=N][,name=SHOWN][,off]
+//   OUTPUT: CONNECTOR[,vendor=V][,product=P][,serial=S][,gamma=N][,name=SHOWN][,off][,refuse]
+//
+// As Mutter 43 does, asking for the gamma of a CRTC with none (gamma=0) ends the service; a
+// refusing output answers SetCrtcGamma with an error.
 //
 // Its marshalling is written here on its own, from Mutter's interface description, so that a
 // mistake in the back end's reading cannot hide behind the same mistake in the stand-in.
@@ -20,6 +23,7 @@
 #include <QMutexLocker>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -124,6 +128,7 @@ struct Screen
     QString shownName;
     uint gammaSize = 256;
     bool enabled = true;
+    bool refuses = false;
     uint outputId = 0;
     uint crtcId = 0;
     int x = 0;
@@ -171,6 +176,8 @@ bool parseOutputSetup(const QString &setup, Screen *screen)
             screen->gammaSize = value.toUInt();
         else if (key == QLatin1String("off"))
             screen->enabled = false;
+        else if (key == QLatin1String("refuse"))
+            screen->refuses = true;
         else
             return false;
     }
@@ -332,6 +339,13 @@ private:
         Screen *screen = screenByCrtc(args.at(1).toUInt());
         if (!screen)
             return error(message, "org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("Invalid crtc id"));
+        if (screen->gammaSize == 0) {
+            std::fprintf(stderr, "tenebrix-test-mutter: asked for the gamma of %s, which has none\n",
+                         qPrintable(screen->connector));
+            std::abort();
+        }
+        if (set && screen->refuses)
+            return error(message, "org.freedesktop.DBus.Error.Failed", QStringLiteral("Failed to set gamma"));
         if (!set) {
             QDBusMessage reply = message.createReply();
             for (const auto &ramp : screen->ramps)

@@ -1,5 +1,6 @@
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/Gnome/TXGnomeNightLight.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayLayout.h"
@@ -51,6 +52,13 @@ QList<ushort> rampFrom(const QVariant &value)
     return value.value<QList<ushort>>();
 }
 
+// The monitors Mutter makes up when it runs nested in another session (its dummy monitor
+// manager): their CRTCs have no gamma, and Mutter 43 crashes when asked for it.
+bool madeUpByMutter(const QString &vendor, const QString &product)
+{
+    return vendor == QLatin1String("MetaProducts Inc.") && product == QLatin1String("MetaMonitor");
+}
+
 } // namespace
 
 struct TXMutterDisplayServer::Output
@@ -66,6 +74,8 @@ struct TXMutterDisplayServer::Output
     std::int32_t x = 0, y = 0, width = 0, height = 0, mode = -1;
     std::uint32_t transform = 0;
     std::uint32_t gammaSize = 0;
+    // Why Mutter did not take the last table; empty when it did.
+    QString refusal;
     QString key;
     TXDisplayID id = 0;
     QUuid uuid;
@@ -345,8 +355,11 @@ bool TXMutterDisplayServer::refresh(bool notify)
                                       [&](const Output &o) { return o.id == output.id; });
         if (old != m_outputs.end() && old->crtc == output.crtc) {
             output.gammaSize = old->gammaSize;
+            output.refusal = old->refusal;
             continue;
         }
+        if (madeUpByMutter(output.vendor, output.product))
+            continue;
         std::vector<std::uint16_t> ramps;
         if (readRamps(output.crtc, &ramps, &error)) {
             output.gammaSize = static_cast<std::uint32_t>(ramps.size() / 3);
@@ -429,8 +442,10 @@ bool TXMutterDisplayServer::writeRamps(TXDisplayID display, const std::vector<st
         if (!output || output->gammaSize == 0 || ramps.size() != 3 * static_cast<std::size_t>(output->gammaSize))
             return false;
         const QDBusMessage reply = setCrtcGamma(output->crtc, ramps);
-        if (reply.type() == QDBusMessage::ReplyMessage)
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            setRefusal(display, QString());
             return true;
+        }
         if (reply.errorName() == kStaleError && attempt == 0) {
             // The serial is old: the CRTC may be another now. The change itself is told when
             // MonitorsChanged arrives; only where this display is now matters here.
@@ -446,9 +461,40 @@ bool TXMutterDisplayServer::writeRamps(TXDisplayID display, const std::vector<st
             continue;
         }
         qWarning("SetCrtcGamma error: %s", qPrintable(reply.errorMessage()));
+        setRefusal(display, QStringLiteral("GNOME's display service refused its gamma table (%1)")
+                                .arg(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()));
         return false;
     }
     return false;
+}
+
+void TXMutterDisplayServer::setRefusal(TXDisplayID display, const QString &refusal)
+{
+    Output *output = find(display);
+    if (!output || output->refusal == refusal)
+        return;
+    output->refusal = refusal;
+    QVNotificationCenter::defaultCenter().post(TXDisplayRefusalDidChangeNotification, this);
+}
+
+QString TXMutterDisplayServer::refusal(TXDisplayID display)
+{
+    const Output *output = find(display);
+    if (!output)
+        return {};
+    if (output->gammaSize == 0)
+        return QStringLiteral("GNOME gives it no gamma table (as in a nested or virtual session)");
+    return output->refusal;
+}
+
+QString TXMutterDisplayServer::emptyListReason()
+{
+    if (m_serviceGone)
+        return QStringLiteral("GNOME's display service has left the session bus");
+    if (m_outputs.empty())
+        return QStringLiteral("GNOME's display service lists no display that drives a CRTC, as in a headless or "
+                              "virtual session, whose displays programs cannot change");
+    return {};
 }
 
 bool TXMutterDisplayServer::onlineDisplayList(std::vector<TXDisplayID> *displays)
@@ -468,6 +514,9 @@ int TXMutterDisplayServer::getDisplayTransferByTable(TXDisplayID display, QVGamm
     const Output *output = find(display);
     if (!output)
         return ErrorNoSuchDisplay;
+    // Nothing to read, and asking may crash Mutter.
+    if (output->gammaSize == 0)
+        return ErrorFailure;
     std::vector<std::uint16_t> ramps;
     QString error;
     if (!readRamps(output->crtc, &ramps, &error)) {

@@ -72,6 +72,9 @@ public:
     bool supportsColorProfiles() const override { return false; }
     // GNOME's Wayland session places every window itself.
     bool canPlaceOverlayWindows() const override { return false; }
+    QString refusal(TXDisplayID display) override;
+    QString backEndName() const override { return QStringLiteral("GNOME, Mutter display configuration"); }
+    QString emptyListReason() override;
 
     QString outputName(TXDisplayID display);
     // The warning about Night Light, once it has been found on; empty before.
@@ -104,6 +107,7 @@ private:
     bool writeRamps(TXDisplayID display, const std::vector<std::uint16_t> &ramps);
     static TXDisplayLayout layoutOf(const std::vector<Output> &outputs);
     Output *find(TXDisplayID display);
+    void setRefusal(TXDisplayID display, const QString &refusal);
     void repairAfterUncleanEnd();
 
     QDBusConnection m_bus;

@@ -1,5 +1,6 @@
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXGammaRamp.h"
 #include "Platform/TXProfileGammaTable.h"
@@ -188,6 +189,7 @@ bool TXSimulatedDisplayServer::load(QString *error)
         description.id = static_cast<TXDisplayID>(id);
         description.gammaSize = static_cast<std::uint32_t>(size);
         description.name = object.value(QStringLiteral("name")).toString(QStringLiteral("Simulated %1").arg(description.id));
+        description.refusal = object.value(QStringLiteral("refuses")).toString();
         if (std::any_of(displays.begin(), displays.end(), [&](const Display &d) { return d.description.id == description.id; }))
             return damaged(QStringLiteral("display %1 is listed twice").arg(description.id));
         Display display = makeDisplay(description);
@@ -225,12 +227,15 @@ bool TXSimulatedDisplayServer::save()
                 entries.append(v);
             ramps.insert(QLatin1String(kChannelKeys[c]), entries);
         }
-        displays.append(QJsonObject{{QStringLiteral("id"), static_cast<double>(d.description.id)},
-                                    {QStringLiteral("name"), d.description.name},
-                                    {QStringLiteral("gammaSize"), static_cast<double>(d.description.gammaSize)},
-                                    {QStringLiteral("ramp"), ramps},
-                                    {QStringLiteral("profile"), profileToJson(d.profile)},
-                                    {QStringLiteral("customProfile"), profileToJson(d.customProfile)}});
+        QJsonObject display{{QStringLiteral("id"), static_cast<double>(d.description.id)},
+                            {QStringLiteral("name"), d.description.name},
+                            {QStringLiteral("gammaSize"), static_cast<double>(d.description.gammaSize)},
+                            {QStringLiteral("ramp"), ramps},
+                            {QStringLiteral("profile"), profileToJson(d.profile)},
+                            {QStringLiteral("customProfile"), profileToJson(d.customProfile)}};
+        if (!d.description.refusal.isEmpty())
+            display.insert(QStringLiteral("refuses"), d.description.refusal);
+        displays.append(display);
     }
     QSaveFile file(m_statePath);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -292,11 +297,30 @@ void TXSimulatedDisplayServer::setDisplayTransferByTable(TXDisplayID display, co
 {
     StateScope scope(this, true);
     Display *d = find(display);
-    if (!d || table.sampleCount == 0 || table.sampleCount > QVGammaTable::MaxSamples)
+    if (!d || table.sampleCount == 0 || table.sampleCount > QVGammaTable::MaxSamples || !d->description.refusal.isEmpty())
         return;
     m_writes.push_back({display, table});
     for (int c = 0; c < 3; ++c)
         TXGammaRampExpand(table.channel(c), table.sampleCount, d->ramp[c].data(), d->description.gammaSize);
+}
+
+QString TXSimulatedDisplayServer::refusal(TXDisplayID display)
+{
+    StateScope scope(this, false);
+    const Display *d = find(display);
+    return d ? d->description.refusal : QString();
+}
+
+void TXSimulatedDisplayServer::setRefusal(TXDisplayID display, const QString &refusal)
+{
+    {
+        StateScope scope(this, true);
+        Display *d = find(display);
+        if (!d || d->description.refusal == refusal)
+            return;
+        d->description.refusal = refusal;
+    }
+    QVNotificationCenter::defaultCenter().post(TXDisplayRefusalDidChangeNotification, this);
 }
 
 void TXSimulatedDisplayServer::restoreColorSyncSettings()

@@ -40,6 +40,8 @@ public:
         TXDisplayID id = 0;
         QString name;
         std::uint32_t gammaSize = 256;
+        // Not empty: the display takes no table, for this reason (as a compositor that refuses).
+        QString refusal;
     };
     struct Write
     {
@@ -76,6 +78,8 @@ public:
     void showCursor() override;
     bool supportsColorProfiles() const override { return m_colorProfiles; }
     bool canPlaceOverlayWindows() const override { return m_overlayWindows; }
+    QString refusal(TXDisplayID display) override;
+    QString backEndName() const override { return QStringLiteral("simulated displays"); }
 
     // --- For tests
     // Adds a display (online, identity ramp, no profile) after the others; replaces one with the
@@ -99,6 +103,8 @@ public:
     // The profile the display has of its own (what it shows without a custom profile).
     void setDisplayProfile(TXDisplayID display, const std::optional<QByteArray> &iccData);
     std::optional<QByteArray> customProfile(TXDisplayID display);
+    // Not empty: the display refuses every table from now on, for this reason; empty heals it.
+    void setRefusal(TXDisplayID display, const QString &refusal);
     // Non-zero makes every read of that display fail with the code; 0 heals it.
     void setReadError(TXDisplayID display, int error);
     // The display list cannot be asked.

@@ -1,5 +1,6 @@
 #include "Platform/Wayland/TXWaylandDisplayServer.h"
 
+#include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayLayout.h"
 #include "Platform/TXGammaRamp.h"
@@ -377,6 +378,7 @@ void TXWaylandDisplayServer::reportFailureLater(Output *output)
                 if (o->globalName == globalName && o->failed && !o->failureReported) {
                     o->failureReported = true;
                     qWarning("%s", qPrintable(failureMessage(o.get())));
+                    QVNotificationCenter::defaultCenter().post(TXDisplayRefusalDidChangeNotification, this);
                 }
             }
         },
@@ -556,6 +558,22 @@ QString TXWaylandDisplayServer::outputName(TXDisplayID display)
 {
     const Output *output = find(display);
     return output ? output->name : QString();
+}
+
+QString TXWaylandDisplayServer::refusal(TXDisplayID display)
+{
+    const Output *output = find(display);
+    if (!output)
+        return {};
+    if (output->failed)
+        return QStringLiteral("the compositor refused gamma control: another program, such as a night-light tool, "
+                              "controls this display's colours, or the display has no gamma table");
+    return {};
+}
+
+void TXWaylandDisplayServer::settleWrites()
+{
+    roundtrip();
 }
 
 bool TXWaylandDisplayServer::gammaControlFailed(TXDisplayID display)

@@ -60,6 +60,9 @@ public:
     bool tablesOutliveProgram() const override { return false; }
     bool supportsColorProfiles() const override { return false; }
     bool canPlaceOverlayWindows() const override { return false; }
+    QString refusal(TXDisplayID display) override;
+    void settleWrites() override;
+    QString backEndName() const override { return QStringLiteral("Wayland, wlroots gamma control"); }
 
     // The output's name (e.g. "DP-1"); empty for an unknown display.
     QString outputName(TXDisplayID display);

@@ -38,9 +38,10 @@ int g_errorCount = 0;
 
 int onXError(Display *display, XErrorEvent *event)
 {
-    if (servers().count(display)) {
+    if (auto it = servers().find(display); it != servers().end()) {
         // Requests on a CRTC or output that has just gone: expected while the layout changes.
         ++g_errorCount;
+        it->second->requestFailed(event->serial, event->request_code, event->minor_code, event->error_code);
         return 0;
     }
     return g_previousErrorHandler ? g_previousErrorHandler(display, event) : 0;
@@ -103,6 +104,8 @@ std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &disp
     std::unique_ptr<TXX11DisplayServer> server(new TXX11DisplayServer(display));
     server->m_randrEventBase = eventBase;
     server->m_randrErrorBase = errorBase;
+    int firstEvent = 0, firstError = 0;
+    XQueryExtension(display, "RANDR", &server->m_randrMajorOpcode, &firstEvent, &firstError);
     return server;
 }
 
@@ -485,6 +488,11 @@ void TXX11DisplayServer::setDisplayTransferByTable(TXDisplayID display, const QV
     unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
     for (int c = 0; c < 3; ++c)
         std::copy_n(ramps.begin() + std::ptrdiff_t(c) * output.gammaSize, output.gammaSize, channels[c]);
+    forgetAnsweredGammaRequests();
+    // Without events read for long the answers are not known; the oldest are given up on.
+    if (m_gammaRequests.size() >= 256)
+        m_gammaRequests.pop_front();
+    m_gammaRequests.push_back({NextRequest(m_display), output.crtc});
     XRRSetCrtcGamma(m_display, output.crtc, gamma);
     XRRFreeGamma(gamma);
     if (usable())
@@ -517,6 +525,61 @@ void TXX11DisplayServer::willShow(const Output &output, const std::vector<std::u
         m_originals->firstSeen(output.key,
                                TXGammaRampsFromTable(TXGammaTableFromOwnProfile(ownProfile(output)), output.gammaSize));
     m_originals->willShow(output.key, output.name, ramps);
+}
+
+void TXX11DisplayServer::requestFailed(unsigned long serial, int majorCode, int minorCode, int errorCode)
+{
+    if (majorCode != m_randrMajorOpcode || minorCode != X_RRSetCrtcGamma
+        || errorCode == m_randrErrorBase + BadRRCrtc)
+        return;
+    for (GammaRequest &request : m_gammaRequests) {
+        if (request.serial == serial)
+            request.failed = true;
+    }
+    // Called from inside Xlib, which must not be called again from here.
+    QMetaObject::invokeMethod(this, [this] { forgetAnsweredGammaRequests(); }, Qt::QueuedConnection);
+}
+
+void TXX11DisplayServer::forgetAnsweredGammaRequests()
+{
+    // A request the server has gone past without an error was taken; its error, had there been
+    // one, came in before (errors are read in order).
+    const unsigned long processed = usable() ? LastKnownRequestProcessed(m_display) : ~0ul;
+    bool changed = false;
+    while (!m_gammaRequests.empty() && m_gammaRequests.front().serial <= processed) {
+        const GammaRequest request = m_gammaRequests.front();
+        m_gammaRequests.pop_front();
+        const bool wasRefused = m_refusedCrtcs.count(request.crtc) != 0;
+        if (request.failed && !wasRefused)
+            m_refusedCrtcs.insert(request.crtc);
+        else if (!request.failed && wasRefused)
+            m_refusedCrtcs.erase(request.crtc);
+        changed = changed || request.failed != wasRefused;
+    }
+    if (changed)
+        QVNotificationCenter::defaultCenter().post(TXDisplayRefusalDidChangeNotification, this);
+}
+
+void TXX11DisplayServer::settleWrites()
+{
+    if (!usable())
+        return;
+    XSync(m_display, False);
+    forgetAnsweredGammaRequests();
+    drainLater();
+}
+
+QString TXX11DisplayServer::refusal(TXDisplayID display)
+{
+    const Output *output = outputFor(display, false);
+    if (!output)
+        return {};
+    if (output->gammaSize == 0)
+        return QStringLiteral("its CRTC has no gamma table");
+    if (m_refusedCrtcs.count(output->crtc))
+        return QStringLiteral("the X server refused its gamma table; another program, such as a night-light tool, "
+                              "may control this display's colours");
+    return {};
 }
 
 void TXX11DisplayServer::restoreColorSyncSettings()

@@ -5,9 +5,11 @@
 
 #include <QObject>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 class QSocketNotifier;
@@ -72,6 +74,10 @@ public:
     bool writeProfilePlace(TXDisplayID display, const QString &place, const std::optional<QByteArray> &data) override;
     void hideCursor() override;
     void showCursor() override;
+    // A CRTC without gamma, or one whose last table the server answered with an error.
+    QString refusal(TXDisplayID display) override;
+    void settleWrites() override;
+    QString backEndName() const override { return QStringLiteral("X11 RandR"); }
 
     // Whether the X server has gone away.
     bool isDisconnected() const { return m_disconnected; }
@@ -82,6 +88,7 @@ public:
 
     // Used by the X error handlers.
     void connectionLost();
+    void requestFailed(unsigned long serial, int majorCode, int minorCode, int errorCode);
 
     // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/x11-original-gamma-<display>.json
     static QString originalTablesFile(const QString &displayString);
@@ -108,12 +115,24 @@ private:
     // Before ramps of ours reach the output: its own table is kept, and the guard watches.
     void willShow(const Output &output, const std::vector<std::uint16_t> &ramps);
     bool usable() const;
+    // Settles the gamma requests the server has answered: refused or taken.
+    void forgetAnsweredGammaRequests();
 
     _XDisplay *m_display;
     bool m_disconnected = false;
     bool m_drainQueued = false;
     int m_randrEventBase = 0;
     int m_randrErrorBase = 0;
+    int m_randrMajorOpcode = -1;
+    struct GammaRequest
+    {
+        unsigned long serial;
+        unsigned long crtc;
+        bool failed = false;
+    };
+    // Tables sent whose answer is not known yet, oldest first.
+    std::deque<GammaRequest> m_gammaRequests;
+    std::set<unsigned long> m_refusedCrtcs;
     bool m_colorSpaceChangeQueued = false;
     std::vector<Output> m_outputs;  // online displays, in list order
     std::vector<Output> m_switchedOffOutputs;  // connected, driving no CRTC
