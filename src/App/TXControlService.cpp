@@ -1,11 +1,13 @@
 #include "App/TXControlService.h"
 
 #include "App/TXAppController.h"
+#include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectDocument.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVClock.h"
 #include "Foundation/QVUserDefaults.h"
 #include "Preferences/TXPreferencesController.h"
+#include "Screens/TXScreenController.h"
 #include "Screens/TXScreenManager.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
@@ -31,6 +33,22 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectIn
 {
     argument.beginStructure();
     argument >> info.identifier >> info.name >> info.state;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const TXControlDisplayInfo &info)
+{
+    argument.beginStructure();
+    argument << info.id << info.name << info.effect << info.refusal;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlDisplayInfo &info)
+{
+    argument.beginStructure();
+    argument >> info.id >> info.name >> info.effect >> info.refusal;
     argument.endStructure();
     return argument;
 }
@@ -61,6 +79,8 @@ TXControlService::TXControlService(TXAppController *controller, QObject *parent)
 {
     qDBusRegisterMetaType<TXControlEffectInfo>();
     qDBusRegisterMetaType<QList<TXControlEffectInfo>>();
+    qDBusRegisterMetaType<TXControlDisplayInfo>();
+    qDBusRegisterMetaType<QList<TXControlDisplayInfo>>();
     connect(controller, &TXAppController::effectStateChanged, this, &TXControlService::EffectStateChanged);
 }
 
@@ -173,6 +193,35 @@ void TXControlService::SetLocation(double latitude, double longitude)
 bool TXControlService::IsEffectActive()
 {
     return callerAllowed() && m_controller->effectActive();
+}
+
+QList<TXControlDisplayInfo> TXControlService::Displays(QString &backEnd, QString &emptyReason)
+{
+    QList<TXControlDisplayInfo> displays;
+    TXDisplayServer *server = TXDisplayServer::shared();
+    if (!callerAllowed() || !server)
+        return displays;
+    backEnd = server->backEndName();
+    TXScreenManager &screens = TXScreenManager::sharedScreenManager();
+    for (TXDisplayID display : TXOnlineDisplayList()) {
+        TXControlDisplayInfo info;
+        info.id = display;
+        info.name = server->displayName(display);
+        info.refusal = server->refusal(display);
+        if (screens.screenControllers()) {
+            for (const auto &controller : *screens.screenControllers()) {
+                if (controller->screenID() == display && controller->isActive() && controller->effect())
+                    info.effect = controller->effect()->identifier();
+            }
+        }
+        displays.append(info);
+    }
+    if (displays.isEmpty()) {
+        emptyReason = server->emptyListReason();
+        if (emptyReason.isEmpty())
+            emptyReason = QStringLiteral("no display is online");
+    }
+    return displays;
 }
 
 void TXControlService::Quit()

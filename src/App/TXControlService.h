@@ -21,6 +21,19 @@ Q_DECLARE_METATYPE(TXControlEffectInfo)
 QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &info);
 const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectInfo &info);
 
+// One display as the control interface lists it: its ID and name, the identifier of the effect it
+// shows (empty: none), and why it refuses our tables (empty: it takes them).
+struct TXControlDisplayInfo
+{
+    uint id = 0;
+    QString name;
+    QString effect;
+    QString refusal;
+};
+Q_DECLARE_METATYPE(TXControlDisplayInfo)
+QDBusArgument &operator<<(QDBusArgument &argument, const TXControlDisplayInfo &info);
+const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlDisplayInfo &info);
+
 // The application's control interface on the session bus (org.tenebrix.Tenebrix.Control at
 // /org/tenebrix/Tenebrix/Pro), for tenebrixctl and scripts. Only callers running as the same user
 // are served.
@@ -46,6 +59,9 @@ public slots:
     void DeactivateEffect(const QString &effect);
     void SetEffectActive(bool active);
     bool IsEffectActive();
+    // The online displays and what each shows; with the back end in words for people and, when
+    // no display is listed, why.
+    QList<TXControlDisplayInfo> Displays(QString &backEnd, QString &emptyReason);
     // Stores the position for sunrise and sunset, as the location picker's OK does.
     void SetLocation(double latitude, double longitude);
     void Quit();

@@ -4,6 +4,7 @@
 
 #include "Effects/TXEffectGroup.h"
 #include "Foundation/QVClock.h"
+#include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "Screens/TXScreenManager.h"
 
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +32,9 @@ extern "C" void onEndSignal(int)
 }
 
 // Runs the event loop (so that the engine follows displays coming and going) until SIGINT,
-// SIGTERM or SIGHUP.
+// SIGTERM or SIGHUP. From then on those signals are ignored, so that a second one (closing a
+// terminal sends several, `timeout` two) cannot end the program halfway through giving the
+// displays back.
 void holdUntilInterrupted()
 {
     if (::pipe(g_signalPipe) != 0)
@@ -45,9 +49,32 @@ void holdUntilInterrupted()
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     std::fprintf(stderr, "tenebrixctl: holding the effect; interrupt (Ctrl-C) to give the displays back\n");
     loop.exec();
-    action.sa_handler = SIG_DFL;
+    // Ignored process-wide: blocking them in this thread would leave them to Qt's other threads.
+    action.sa_handler = SIG_IGN;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+// "DP-1: why" for each display that refused its table, one a line.
+std::vector<std::string> refusals(TXDisplayServer &server, const std::vector<TXDisplayID> &displays)
+{
+    std::vector<std::string> lines;
+    for (TXDisplayID display : displays) {
+        const QString why = server.refusal(display);
+        if (!why.isEmpty())
+            lines.push_back(server.displayName(display).toStdString() + " refused the effect: " + why.toStdString());
+    }
+    return lines;
+}
+
+// Gives the displays back what they had: the base table, and where the server keeps the table
+// each display had before ours (GNOME), that one, as the application's quit does (the base table
+// knows no calibration).
+void giveBack(TXScreenManager &manager, TXDisplayServer &server, const std::vector<TXDisplayID> &displays)
+{
+    manager.setScreenManagementEnabled(false);
+    for (TXDisplayID display : displays)
+        server.restoreOriginalTable(display);
 }
 
 // Runs the screen engine on the chosen displays until the fade has ended. The engine remembers what
@@ -95,15 +122,37 @@ int runApply(const CtlArguments::Apply &options)
         poll.start(20);
         loop.exec();
     }
-    if (options.hold) {
+    // A refusal is a failure: said display by display, and when no display took the effect the
+    // command fails (and a hold has nothing to keep).
+    server.settleWrites();
+    std::vector<std::string> refused = refusals(server, displays);
+    for (const std::string &line : refused)
+        ctlError(line);
+    int status = CtlExitOK;
+    if (refused.size() == displays.size()) {
+        ctlError(displays.size() == 1 ? "the display did not take the effect" : "no display took the effect");
+        giveBack(manager, server, displays);
+        status = CtlExitFailure;
+    } else if (options.hold) {
+        // Refusals that come later (another program taking a display over) are said as they come.
+        QVNotificationCenter::defaultCenter().addObserver(
+            &refused, TXDisplayRefusalDidChangeNotification, nullptr, [&](const QVNotification &) {
+                for (const std::string &line : refusals(server, displays)) {
+                    if (std::find(refused.begin(), refused.end(), line) == refused.end()) {
+                        ctlError(line);
+                        refused.push_back(line);
+                    }
+                }
+            });
         holdUntilInterrupted();
-        manager.setScreenManagementEnabled(false);
+        QVNotificationCenter::defaultCenter().removeObserver(&refused);
+        giveBack(manager, server, displays);
     }
 
     TXScreenManager::resetSharedScreenManager();
     TXDisplayServer::setShared(&server);
     QVUserDefaults::setStandardUserDefaults(nullptr);
-    return CtlExitOK;
+    return status;
 }
 
 static_assert(CtlArguments::MaxFadeSeconds == TXEffectGroup::MaxTransitionDuration);

@@ -43,6 +43,9 @@ public:
     void showCursor() override;
     bool tablesOutliveProgram() const override { return m_server.tablesOutliveProgram(); }
     bool supportsColorProfiles() const override { return m_server.supportsColorProfiles(); }
+    QString refusal(TXDisplayID display) override { return m_server.refusal(display); }
+    void settleWrites() override { m_server.settleWrites(); }
+    QString backEndName() const override { return m_server.backEndName(); }
 
 private:
     bool chosen(TXDisplayID display) const;

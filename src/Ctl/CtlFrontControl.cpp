@@ -6,6 +6,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +36,32 @@ std::vector<CtlEffectState> listEffects(CtlFrontBus &bus)
     }
     readFailed(sd_bus_message_exit_container(reply.get()), what);
     return effects;
+}
+
+CtlDisplayReport listDisplays(CtlFrontBus &bus)
+{
+    const CtlFrontBus::Message reply = bus.call("Displays");
+    const char *what = "a list of displays";
+    readFailed(sd_bus_message_enter_container(reply.get(), 'a', "(usss)"), what);
+    CtlDisplayReport report;
+    for (;;) {
+        std::uint32_t id = 0;
+        const char *name = nullptr;
+        const char *effect = nullptr;
+        const char *refusal = nullptr;
+        const int result = sd_bus_message_read(reply.get(), "(usss)", &id, &name, &effect, &refusal);
+        readFailed(result, what);
+        if (result == 0)
+            break;
+        report.displays.push_back({id, name, effect, refusal});
+    }
+    readFailed(sd_bus_message_exit_container(reply.get()), what);
+    const char *backEnd = nullptr;
+    const char *emptyReason = nullptr;
+    readFailed(sd_bus_message_read(reply.get(), "ss", &backEnd, &emptyReason), what);
+    report.backEnd = backEnd;
+    report.emptyReason = emptyReason;
+    return report;
 }
 
 bool effectsActive(CtlFrontBus &bus)
@@ -84,7 +111,9 @@ const FrontCommand kCommands[] = {
      [](const CtlArguments &arguments) {
          CtlFrontBus bus;
          const std::vector<CtlEffectState> effects = listEffects(bus);
-         return ctlWriteOutput(arguments.format == "json" ? ctlListJSON(effects) : ctlListText(effects),
+         const CtlDisplayReport displays = listDisplays(bus);
+         return ctlWriteOutput(arguments.format == "json" ? ctlListJSON(effects, displays)
+                                                          : ctlListText(effects, displays),
                                "the effects");
      }},
     {"status",
@@ -93,6 +122,7 @@ const FrontCommand kCommands[] = {
          CtlApplicationStatus status;
          status.effectsActive = effectsActive(bus);
          status.effects = listEffects(bus);
+         status.displays = listDisplays(bus);
          return ctlWriteOutput(ctlStatusText(status), "the status");
      }},
     {"toggle", [](const CtlArguments &arguments) { return callWithEffect("ToggleEffect", arguments.effect); }},

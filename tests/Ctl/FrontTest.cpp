@@ -30,9 +30,34 @@ struct StandInEffect
     int state = 0;
 };
 
+struct StandInDisplay
+{
+    uint id = 0;
+    QString name;
+    QString effect;
+    QString refusal;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(StandInEffect)
+Q_DECLARE_METATYPE(StandInDisplay)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const StandInDisplay &display)
+{
+    argument.beginStructure();
+    argument << display.id << display.name << display.effect << display.refusal;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, StandInDisplay &display)
+{
+    argument.beginStructure();
+    argument >> display.id >> display.name >> display.effect >> display.refusal;
+    argument.endStructure();
+    return argument;
+}
 
 QDBusArgument &operator<<(QDBusArgument &argument, const StandInEffect &effect)
 {
@@ -61,6 +86,8 @@ public:
     QStringList calls;
     bool effectActive = true;
     QList<StandInEffect> effects;
+    QString backEnd = QStringLiteral("Wayland, wlroots gamma control");
+    QList<StandInDisplay> displays;
     QString adjusted = QStringLiteral("6F1C2A10-0000-4000-8000-000000000001");
     bool listAnswersWrongly = false;
 
@@ -73,6 +100,14 @@ public slots:
             connection().send(message().createReply(QStringLiteral("not a list")));
         }
         return effects;
+    }
+    QList<StandInDisplay> Displays(QString &backEndName, QString &emptyReason)
+    {
+        calls << QStringLiteral("Displays()");
+        backEndName = backEnd;
+        if (displays.isEmpty())
+            emptyReason = QStringLiteral("the compositor lists no output");
+        return displays;
     }
     bool IsEffectActive()
     {
@@ -137,11 +172,18 @@ protected:
     {
         qDBusRegisterMetaType<StandInEffect>();
         qDBusRegisterMetaType<QList<StandInEffect>>();
+        qDBusRegisterMetaType<StandInDisplay>();
+        qDBusRegisterMetaType<QList<StandInDisplay>>();
         ASSERT_FALSE(m_bus.address().isEmpty()) << "dbus-daemon did not start";
         ASSERT_TRUE(m_home.isValid());
         m_standIn.effects = {{QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), QStringLiteral("Night"), 1},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000002"), QStringLiteral("Dim Ünter"), -1},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000003"), QStringLiteral("Reading"), 0}};
+        // One display shows Night, one refused it, one shows nothing.
+        m_standIn.displays = {{1, QStringLiteral("DP-1"), QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), {}},
+                              {2, QStringLiteral("HDMI-A-1"), QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"),
+                               QStringLiteral("another program controls it")},
+                              {3, QStringLiteral("eDP-1"), {}, {}}};
     }
 
     // Takes the application's place on the bus.
@@ -211,38 +253,56 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
         {{"--display-server", "x11", "adjust", "cycle"}, {"Adjust(cycle)"}, ""},
         {{"quit"}, {"Quit()"}, ""},
         {{"list"},
-         {"ListEffects()"},
+         {"ListEffects()", "Displays()"},
          "STATE  IDENTIFIER                            NAME\n"
          "on     6F1C2A10-0000-4000-8000-000000000001  Night\n"
          "mixed  6F1C2A10-0000-4000-8000-000000000002  Dim Ünter\n"
-         "off    6F1C2A10-0000-4000-8000-000000000003  Reading\n"},
+         "off    6F1C2A10-0000-4000-8000-000000000003  Reading\n"
+         "Not shown on HDMI-A-1: another program controls it\n"},
         {{"list", "--format", "json"},
-         {"ListEffects()"},
+         {"ListEffects()", "Displays()"},
          "[\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000001\",\n"
          "    \"name\": \"Night\",\n"
          "    \"state\": 1,\n"
-         "    \"stateName\": \"on\"\n"
+         "    \"stateName\": \"on\",\n"
+         "    \"shownOn\": [\n"
+         "      \"DP-1\"\n"
+         "    ],\n"
+         "    \"refusedBy\": [\n"
+         "      {\n"
+         "        \"display\": \"HDMI-A-1\",\n"
+         "        \"reason\": \"another program controls it\"\n"
+         "      }\n"
+         "    ]\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000002\",\n"
          "    \"name\": \"Dim Ünter\",\n"
          "    \"state\": -1,\n"
-         "    \"stateName\": \"mixed\"\n"
+         "    \"stateName\": \"mixed\",\n"
+         "    \"shownOn\": [],\n"
+         "    \"refusedBy\": []\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000003\",\n"
          "    \"name\": \"Reading\",\n"
          "    \"state\": 0,\n"
-         "    \"stateName\": \"off\"\n"
+         "    \"stateName\": \"off\",\n"
+         "    \"shownOn\": [],\n"
+         "    \"refusedBy\": []\n"
          "  }\n"
          "]\n"},
         {{"status"},
-         {"IsEffectActive()", "ListEffects()"},
-         "Tenebrix Pro is running; effects are on.\n"
+         {"IsEffectActive()", "ListEffects()", "Displays()"},
+         "Tenebrix Pro is running on Wayland, wlroots gamma control; effects are on.\n"
          "  on: Night\n"
-         "  mixed: Dim Ünter\n"},
+         "  mixed: Dim Ünter\n"
+         "Displays:\n"
+         "  DP-1: shows Night\n"
+         "  HDMI-A-1: refused Night: another program controls it\n"
+         "  eDP-1: shows no effect\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -254,10 +314,13 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
         EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     }
 
-    // No effect at all, and the effects switched off.
+    // No effect at all, the effects switched off, and no display.
     m_standIn.effects.clear();
+    m_standIn.displays.clear();
     m_standIn.effectActive = false;
-    EXPECT_EQ(run({"status"}).out.toStdString(), "Tenebrix Pro is running; effects are off.\n");
+    EXPECT_EQ(run({"status"}).out.toStdString(),
+              "Tenebrix Pro is running on Wayland, wlroots gamma control; effects are off.\n"
+              "No display shows anything: the compositor lists no output.\n");
     EXPECT_EQ(run({"list"}).out.toStdString(), "STATE  IDENTIFIER                            NAME\n");
     EXPECT_EQ(run({"list", "--format", "json"}).out.toStdString(), "[]\n");
 }

@@ -69,13 +69,66 @@ TEST_F(CtlDisplays, JsonListsTheDisplaysOfTheStateFileInOrder)
     EXPECT_FALSE(QUuid::fromString(first.value(QStringLiteral("uuid")).toString()).isNull());
     EXPECT_EQ(list[1].toObject().value(QStringLiteral("id")).toInt(), 12);
 
-    // Text for people: one line per display under a header, with the same facts.
+    // Text for people: the back end, then one line per display under a header, with the same facts.
     const CtlRun text = runCtl({"displays"}, m_environment);
     ASSERT_EQ(text.status, 0) << text.err.toStdString();
     const QList<QByteArray> lines = text.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << text.out.toStdString();
-    EXPECT_TRUE(lines[1].startsWith("4000000001  0xee6b2801  1024")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith("Wide \"one\"")) << lines[1].toStdString();
+    ASSERT_EQ(lines.size(), 4) << text.out.toStdString();
+    EXPECT_EQ(lines[0], "Back end: simulated displays");
+    EXPECT_TRUE(lines[2].startsWith("4000000001  0xee6b2801  1024")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("Wide \"one\"")) << lines[2].toStdString();
+}
+
+// A display that does not take the effect is named; when none takes it, apply fails and leaves
+// every display as it was.
+TEST_F(CtlDisplays, RefusalsAreNamedAndNoTakerIsAFailure)
+{
+    const auto writeState = [&](bool secondRefuses) {
+        QFile file(statePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(R"({"displays": [{"id": 11, "name": "Left", "refuses": "another program controls it"},)")
+                   + (secondRefuses ? R"({"id": 12, "name": "Right", "refuses": "it has no gamma table"}]})"
+                                    : R"({"id": 12, "name": "Right"}]})"));
+    };
+    struct Case
+    {
+        bool secondRefuses;
+        QStringList arguments;
+        int status;
+        QList<QByteArray> said;  // on stderr, each
+        bool rightInverted;      // what Right shows afterwards
+    };
+    const Case cases[] = {
+        {false, {"apply", "--invert"}, 0, {"Left refused the effect: another program controls it"}, true},
+        {true, {"apply", "--invert"}, 1,
+         {"Left refused the effect: another program controls it", "Right refused the effect: it has no gamma table",
+          "no display took the effect"},
+         false},
+        {false, {"apply", "--invert", "--hold", "--display", "11"}, 1, {"the display did not take the effect"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        writeState(c.secondRefuses);
+        const CtlRun run = runCtl(c.arguments, m_environment);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        for (const QByteArray &line : c.said)
+            EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
+        QString error;
+        const auto displays = TXSimulatedDisplayServer::createWithStateFile(statePath(), &error);
+        ASSERT_TRUE(displays) << error.toStdString();
+        EXPECT_EQ(displays->shownTable(12).redTable[0], c.rightInverted ? 1.0f : 0.0f);
+    }
+
+    // The listing names them too.
+    writeState(false);
+    const CtlRun text = runCtl({"displays"}, m_environment);
+    EXPECT_TRUE(text.out.contains("Left refuses gamma tables: another program controls it\n")) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains("Right refuses")) << text.out.toStdString();
+    const CtlRun json = runCtl({"displays", "--format", "json"}, m_environment);
+    const QJsonArray list = QJsonDocument::fromJson(json.out).array();
+    ASSERT_EQ(list.size(), 2) << json.out.toStdString();
+    EXPECT_EQ(list[0].toObject().value(QStringLiteral("refusal")).toString(), QStringLiteral("another program controls it"));
+    EXPECT_FALSE(list[1].toObject().contains(QStringLiteral("refusal")));
 }
 
 TEST_F(CtlDisplays, TheGlobalOptionWinsOverTheEnvironment)
