@@ -1,6 +1,7 @@
 #include "App/TXAppController.h"
 
 #include "App/TXAppControllerShared.h"
+#include "App/TXConflictingApplications.h"
 #include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
@@ -24,14 +25,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace TXAppControllerShared;
 
@@ -47,9 +48,6 @@ const QString kFluxWarned = QStringLiteral("QVFluxWarned");
 // Linux has no window restoration: the preferences window's visibility at quit is kept with the
 // settings, so the window comes back with the next launch (also after logging out with it open).
 const QString kPreferenceWindowVisible = QStringLiteral("PreferenceWindowVisible");
-
-// The screen-tint tool whose gamma changes fight ours when both run.
-const QString kConflictingApplicationDesktopID = QStringLiteral("redshift-gtk.desktop");
 
 constexpr double kContinuousApplyInterval = 6.0;
 constexpr double kContinuousApplyTolerance = 1.5;
@@ -153,11 +151,39 @@ void TXAppController::finishLaunching()
             [this](TXDisplayID, std::uint32_t flags) { _displayReconfigured(flags); });
     }
 
+    // A display that does not take our tables is a failure the user must hear of, whenever it is
+    // found: at the first table, when another program takes the display over later, or when an
+    // effect is switched on.
+    center.addObserver(this, TXDisplayRefusalDidChangeNotification, nullptr,
+                       [this](const QVNotification &) { _tellRefusals(); });
+    center.addObserver(this, TXScreenManagerEffectStateDidChange, nullptr,
+                       [this](const QVNotification &) { _tellRefusals(); });
+
     if (library().createdFirstEffectOnInitialization() && _globalEffect)
         screenManager().activateEffectGroup(_globalEffect, TXTransitionNone, QVClock::shared().now());
     _launched = true;
+    _tellRefusals();
     if (defaults().boolForKey(kPreferenceWindowVisible))
         openPreferences();
+}
+
+void TXAppController::_tellRefusals()
+{
+    TXDisplayServer *server = TXDisplayServer::shared();
+    if (!server || !screenManager().screenManagementEnabled() || _terminated)
+        return;
+    for (TXDisplayID display : TXOnlineDisplayList()) {
+        const QString why = server->refusal(display);
+        // Once per cause: the same display refusing for the same reason is said once a run.
+        if (why.isEmpty() || !_toldRefusals.insert({display, why}).second)
+            continue;
+        QString name = server->displayName(display);
+        if (name.isEmpty())
+            name = QString::number(display);
+        const QString body = QVLocalizedString("%1 does not show the effect: %2.").arg(name, why);
+        std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(body));
+        emit userNotice(QVLocalizedString("A display refused the effect"), body);
+    }
 }
 
 void TXAppController::applicationWillTerminate()
@@ -243,10 +269,9 @@ void TXAppController::_warnAboutConflictingApplication()
 {
     if (defaults().boolForKey(kFluxWarned))
         return;
-    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, kConflictingApplicationDesktopID);
-    if (entry.isEmpty())
+    const QString other = TXConflictingApplications::find(QDBusConnection::sessionBus());
+    if (other.isEmpty())
         return;
-    const QString other = QFileInfo(kConflictingApplicationDesktopID).completeBaseName();
     const QString own = QStringLiteral("Tenebrix Pro");
     QMessageBox alert(QMessageBox::Critical, own,
                       QVLocalizedStringFromTable("%@ is present on this computer.", "QVFluxCheck")

@@ -4,10 +4,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class GKHotKey;
@@ -139,6 +142,8 @@ signals:
 private:
     void _buildStatusMenu();
     void _warnAboutConflictingApplication();
+    // Says every display that refuses our tables, once for each display and reason.
+    void _tellRefusals();
     void _reportDamagedSettings();
     void _checkTrayPresence();
     void _displayReconfigured(std::uint32_t flags);
@@ -169,6 +174,7 @@ private:
     int _reconfigurationCallback = 0;
     bool _launched = false;
     bool _terminated = false;
+    std::set<std::pair<std::uint32_t, QString>> _toldRefusals;
 
     // The hot keys as last registered: an effect's own key (its group) or an adjustment's.
     struct HotKeyBinding

@@ -3,6 +3,7 @@
 #include "App/TXDesktopNotifier.h"
 #include "App/TXNotificationOverlay.h"
 #include "App/TXSessionMonitor.h"
+#include "App/TXUnavailableControl.h"
 #include "Displays/TXDisplayServer.h"
 #include "Effects/TXEffectDocument.h"
 #include "Foundation/QVClock.h"
@@ -345,10 +346,16 @@ int main(int argc, char **argv)
     if (!displayServer) {
         std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
         // Started from the desktop there is no terminal: a Wayland desktop that lets no program
-        // change its displays is said where people look.
+        // change its displays is said where people look. The bus name is ours until the end, so
+        // the control interface gives the same reason meanwhile.
+        const QString summary = QVLocalizedString("Tenebrix Pro cannot change your displays in this session");
+        TXUnavailableControl unavailable(summary + QStringLiteral(": ") + error);
+        if (bus.isConnected())
+            bus.registerVirtualObject(QString::fromLatin1(TXControlService::ObjectPath), &unavailable);
         if (serverName == QLatin1String("wayland") || serverName == QLatin1String("gnome"))
-            tellBeforeQuitting(bus, QVLocalizedString("Tenebrix Pro cannot change your displays in this session"),
-                               error.left(1).toUpper() + error.mid(1) + QLatin1Char('.'));
+            tellBeforeQuitting(bus, summary, error.left(1).toUpper() + error.mid(1) + QLatin1Char('.'));
+        if (bus.isConnected())
+            bus.unregisterObject(QString::fromLatin1(TXControlService::ObjectPath));
         return 1;
     }
     TXDesktopNotifier notifier(bus);

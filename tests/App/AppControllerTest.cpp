@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "App/TXAppController.h"
+#include "App/TXConflictingApplications.h"
 #include "App/TXControlService.h"
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXEffectManager.h"
@@ -21,13 +22,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -578,6 +582,71 @@ TEST_F(AppController, ProfileChangeAndOtherProgramsEndingRedrawAtOnce)
     m_server.clearWrites();
     m_controller->applicationDidTerminate();
     EXPECT_GT(m_server.writes().size(), 0u);
+}
+
+// A display that refuses our tables is told once for each display and reason, and only while an
+// effect is meant to show.
+TEST_F(AppController, RefusalsAreToldOncePerDisplayAndReason)
+{
+    std::vector<QString> told;
+    launch();
+    QObject::connect(m_controller.get(), &TXAppController::userNotice,
+                     [&](const QString &, const QString &body) { told.push_back(body); });
+    ASSERT_TRUE(m_controller->effectActive());
+
+    m_server.setRefusal(B, QStringLiteral("another program controls it"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], QStringLiteral("B does not show the effect: another program controls it."));
+    m_server.setRefusal(A, QStringLiteral("it has no gamma table"));
+    m_controller->setEffectActive(false, true);
+    m_controller->setEffectActive(true, true);
+    ASSERT_EQ(told.size(), 2u) << "the same cause again is not told";
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("A does not show"))) << told[1].toStdString();
+
+    // Another cause on the same display is news.
+    m_server.setRefusal(B, QStringLiteral("its output went to sleep"));
+    EXPECT_EQ(told.size(), 3u);
+    // With the effects off nothing is meant to show, so nothing is refused.
+    m_controller->setEffectActive(false, true);
+    m_server.setRefusal(A, QStringLiteral("yet another reason"));
+    EXPECT_EQ(told.size(), 3u);
+}
+
+// Every program that writes the same tables is named: installed, or running in this session.
+TEST_F(AppController, ConflictingToolsAreFoundInstalledOrRunningInThisSession)
+{
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(applications));
+    EXPECT_TRUE(TXConflictingApplications::find(QDBusConnection::sessionBus()).isEmpty());
+    for (const char *id : {"gammastep-indicator", "redshift"}) {
+        SCOPED_TRACE(id);
+        QFile entry(applications + QStringLiteral("/%1.desktop").arg(QLatin1String(id)));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+        entry.close();
+        EXPECT_EQ(TXConflictingApplications::find(QDBusConnection::sessionBus()), QLatin1String(id));
+        entry.remove();
+    }
+
+    // A process of ours by its command name counts only in the session of our bus.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString tool = bin.path() + QStringLiteral("/wlsunset");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), tool));
+    const QByteArray ours = "unix:path=/tmp/ours";
+    for (const QByteArray &address : {ours, QByteArray("unix:path=/tmp/another")}) {
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
+        process.setProcessEnvironment(environment);
+        process.start(tool, {QStringLiteral("30")});
+        ASSERT_TRUE(process.waitForStarted());
+        const QString folder = QStringLiteral("/proc/%1").arg(process.processId());
+        EXPECT_EQ(TXConflictingApplications::runsInSession(folder, QStringLiteral("wlsunset"), ours), address == ours);
+        EXPECT_FALSE(TXConflictingApplications::runsInSession(folder, QStringLiteral("redshift"), ours));
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 // The warning about another screen-tint program speaks English, not its string-table key.

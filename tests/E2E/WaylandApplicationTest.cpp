@@ -2,6 +2,7 @@
 // own (wlroots gamma control, three outputs of different gamma sizes), driven over the bus as on
 // X11. The compositor keeps every table the application sets, which is what the tests read.
 #include "E2ESupport.h"
+#include "NotificationStandIn.h"
 #include "TestCompositor.h"
 
 #include "Effects/TXDimEffect.h"
@@ -254,12 +255,22 @@ TEST_F(WaylandApplicationTest, AnOutputPluggedInGetsTheEffectAndOneUnpluggedTake
 
 // Another program took HDMI-A-1's gamma (the compositor sends "failed"): said once, naming the
 // output; the application goes on with the other two.
+// A refusal is said where the user looks: one notification per display and reason, and the
+// status names the display.
 TEST_F(WaylandApplicationTest, OneOutputsFailureLeavesTheOthersWorking)
 {
+    NotificationStandIn notifications;
+    ASSERT_TRUE(notifications.registerOnSessionBus());
+    const auto refusalsTold = [&] {
+        return std::count_if(notifications.shown().begin(), notifications.shown().end(), [](const auto &shown) {
+            return shown.summary == QLatin1String("A display refused the effect");
+        });
+    };
     const auto from = night();
     m_home->writeSettings(settings({from, dim(0.2)}, from));
     launch();
     ASSERT_TRUE(allShow(kOutputs, inverted())) << m_app->output().toStdString();
+    EXPECT_EQ(refusalsTold(), 0);
 
     m_compositor->failControl(QStringLiteral("HDMI-A-1"));
     const Result result = ctl({QStringLiteral("activate"), QStringLiteral("Dim")}, env());
@@ -267,7 +278,20 @@ TEST_F(WaylandApplicationTest, OneOutputsFailureLeavesTheOthersWorking)
     const QStringList working{QStringLiteral("DP-1"), QStringLiteral("DP-2")};
     EXPECT_TRUE(allShow(working, dimmed()));
     EXPECT_FALSE(m_compositor->currentRamps(QStringLiteral("HDMI-A-1")));
-    EXPECT_EQ(ctl({QStringLiteral("status")}, env()).exitCode, 0);
+    const Result status = ctl({QStringLiteral("status")}, env());
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_TRUE(status.out.contains("Tenebrix Pro is running on Wayland, wlroots gamma control;")) << status.text();
+    EXPECT_TRUE(status.out.contains(": shows Dim\n")) << status.text();
+    EXPECT_TRUE(status.out.contains("refused Dim: the compositor refused gamma control")) << status.text();
+    ASSERT_TRUE(waitFor([&] { return refusalsTold() == 1; })) << m_app->output().toStdString();
+    EXPECT_TRUE(std::any_of(notifications.shown().begin(), notifications.shown().end(), [](const auto &shown) {
+        return shown.body.contains(QLatin1String("HDMI-A-1"))
+            && shown.body.contains(QLatin1String("another program, such as a night-light tool, controls this display"));
+    }));
+    // The same cause again is not told again.
+    ASSERT_EQ(ctl({QStringLiteral("activate"), QStringLiteral("Night")}, env()).exitCode, 0);
+    EXPECT_TRUE(allShow(working, inverted()));
+    EXPECT_EQ(refusalsTold(), 1);
 
     EXPECT_TRUE(m_app->terminate());
     const QString output = QString::fromUtf8(m_app->output());

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,6 +137,37 @@ TEST_F(WaylandPrograms, ACompositorWithoutGammaControlIsSaidPlainlyAndNothingEls
             << qPrintable(result.err);
         EXPECT_TRUE(result.err.contains(QLatin1String("GNOME"))) << qPrintable(result.err);
     }
+}
+
+// The application says so and ends; meanwhile its bus name is taken, and a control command gets
+// the same reason, never a bare bus error.
+TEST_F(WaylandPrograms, TheApplicationsReasonIsTheAnswerToControlCommandsWhileItShows)
+{
+    const QString application = QFileInfo(QStringLiteral(TENEBRIX_CTL_PATH)).absolutePath() + QStringLiteral("/tenebrix-pro");
+    if (!QFile::exists(application))
+        GTEST_SKIP() << "tenebrix-pro is not built";
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs a session bus (scripts/with-test-session)";
+    startCompositor(false);
+    QProcess app;
+    QProcessEnvironment environment = session();
+    // The test bus has no notification service: the reason shows in a window, which waits.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(application, {});
+    ASSERT_TRUE(app.waitForStarted());
+    Result status;
+    EXPECT_TRUE(waitFor([&] {
+        status = ctl({QStringLiteral("status")});
+        return status.err.contains(QLatin1String("cannot change your displays"));
+    })) << qPrintable(status.err);
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_TRUE(status.err.contains(QLatin1String("does not let programs change display gamma tables")))
+        << qPrintable(status.err);
+    EXPECT_FALSE(status.err.contains(QLatin1String("org.freedesktop.DBus"))) << qPrintable(status.err);
+    app.kill();
+    app.waitForFinished();
 }
 
 TEST_F(WaylandPrograms, AOneShotApplyIsRefusedWithTheWayThatWorks)
