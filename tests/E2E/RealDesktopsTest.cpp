@@ -105,6 +105,10 @@ protected:
 
     bool compositorRuns() { return m_compositor.state() == QProcess::Running; }
 
+    // Mutter takes the test Xorg over (its window manager, its input focus), which the other tests
+    // of a shared session would feel.
+    static bool sessionOfItsOwn() { return qEnvironmentVariable("TENEBRIX_SESSION_OF_ITS_OWN") == QLatin1String("1"); }
+
     QTemporaryDir m_runtime;
     std::unique_ptr<Home> m_home;
     QProcess m_compositor;
@@ -199,6 +203,8 @@ TEST_F(RealDesktops, SwaysHeadlessOutputsRefuseAndSaySo)
 // Mutter's back), and it comes back whatever ends the command.
 TEST_F(RealDesktops, MutterOnXorgGetsEachDisplaysOwnTableBack)
 {
+    if (!sessionOfItsOwn())
+        GTEST_SKIP() << "runs in a test session of its own: E2E.RealDesktops.MutterInASessionOfItsOwn";
     const QString mutter = installed("mutter");
     if (mutter.isEmpty())
         GTEST_SKIP() << "mutter is not installed (scripts/install-deps installs it)";
@@ -269,6 +275,8 @@ TEST_F(RealDesktops, MutterOnXorgGetsEachDisplaysOwnTableBack)
 // Mutter 43; headless, it lists no CRTC at all. Both are said, and Mutter lives on.
 TEST_F(RealDesktops, MutterNestedAndHeadlessAreSaidAndSurvive)
 {
+    if (!sessionOfItsOwn())
+        GTEST_SKIP() << "runs in a test session of its own: E2E.RealDesktops.MutterInASessionOfItsOwn";
     const QString mutter = installed("mutter");
     if (mutter.isEmpty())
         GTEST_SKIP() << "mutter is not installed (scripts/install-deps installs it)";
