@@ -47,6 +47,14 @@
         <translation>Dies ist eine Wayland-Sitzung, aber Tenebrix Pro verwendet X11-Gammatabellen, die hier nur Xwayland erreichen und nicht Ihre Bildschirme: Effekte bleiben ohne sichtbare Wirkung. Unter GNOME und mit Compositoren mit wlroots-Gammasteuerung (sway, Hyprland und andere) verändert Tenebrix Pro Ihre Bildschirme, wenn es ohne --display-server x11 gestartet wird; andernfalls melden Sie sich in einer X11-Sitzung an.</translation>
     </message>
     <message>
+        <source>A display refused the effect</source>
+        <translation>Ein Bildschirm hat den Effekt abgelehnt</translation>
+    </message>
+    <message>
+        <source>%1 does not show the effect: %2.</source>
+        <translation>%1 zeigt den Effekt nicht: %2.</translation>
+    </message>
+    <message>
         <source>Night Light and Tenebrix Pro will fight over your displays</source>
         <translation>Nachtlicht und Tenebrix Pro kommen sich bei Ihren Bildschirmen in die Quere</translation>
     </message>

@@ -47,6 +47,14 @@
         <translation>Esta es una sesión de Wayland, pero Tenebrix Pro usa las tablas gamma de X11, que aquí llegan a Xwayland y no a sus pantallas: los efectos no tendrán ningún resultado visible. En GNOME y en los compositores con control gamma de wlroots (sway, Hyprland y otros), Tenebrix Pro cambia sus pantallas si se inicia sin --display-server x11; en los demás casos, inicie una sesión de X11.</translation>
     </message>
     <message>
+        <source>A display refused the effect</source>
+        <translation>Una pantalla rechazó el efecto</translation>
+    </message>
+    <message>
+        <source>%1 does not show the effect: %2.</source>
+        <translation>%1 no muestra el efecto: %2.</translation>
+    </message>
+    <message>
         <source>Night Light and Tenebrix Pro will fight over your displays</source>
         <translation>Luz nocturna y Tenebrix Pro se disputarán sus pantallas</translation>
     </message>

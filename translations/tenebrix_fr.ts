@@ -47,6 +47,14 @@
         <translation>Ceci est une session Wayland, mais Tenebrix Pro utilise les tables gamma de X11, qui atteignent ici Xwayland et non vos écrans : les effets resteront invisibles. Sous GNOME et avec les compositeurs dotés du contrôle gamma de wlroots (sway, Hyprland et d’autres), Tenebrix Pro modifie vos écrans s’il est lancé sans --display-server x11 ; ailleurs, ouvrez une session X11.</translation>
     </message>
     <message>
+        <source>A display refused the effect</source>
+        <translation>Un écran a refusé l’effet</translation>
+    </message>
+    <message>
+        <source>%1 does not show the effect: %2.</source>
+        <translation>%1 n’affiche pas l’effet : %2.</translation>
+    </message>
+    <message>
         <source>Night Light and Tenebrix Pro will fight over your displays</source>
         <translation>Éclairage nocturne et Tenebrix Pro vont se disputer vos écrans</translation>
     </message>
