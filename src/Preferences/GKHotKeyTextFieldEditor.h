@@ -37,10 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    GKHotKeyTextFieldEditor();
+    GKHotKeyTextFieldEditor() = default;
     void _endEditing();
-    // Global hot keys rest while a bound field's window has the keyboard.
-    void _updateSuspension();
 
     QPointer<GKHotKeyTextField> m_field;
     std::shared_ptr<GKHotKey> _originalHotKey;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDialog>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QWidget>
@@ -45,8 +44,7 @@ QVAboutBoxController *QVShowAboutBox();
 
 // The window's background: a soft gradient while it is the active window, following the
 // desktop's light or dark palette. Dragging it moves the window.
-// A dialog, so that screen readers announce it as one.
-class _QVAboutBoxBackground : public QDialog
+class _QVAboutBoxBackground : public QWidget
 {
 public:
     explicit _QVAboutBoxBackground(QWidget *parent = nullptr);

@@ -48,8 +48,6 @@ public:
     {
         std::function<void()> toggleGlobalEffect;
         std::function<void()> quit;
-        // A desktop notification, for news while the window is not shown.
-        std::function<void(const QString &summary, const QString &body)> notify;
     };
 
     explicit TXPreferencesController(Shell shell = {}, QObject *parent = nullptr);
@@ -146,8 +144,6 @@ public:
     void switchEffectGroupOn(const std::shared_ptr<TXEffectGroup> &group);
     // A warning on the window, window-modal (application-modal before it was loaded).
     void showAlert(const QString &message, const QString &informative);
-    // News the user did not ask for: on the window while it is shown, else as a notification.
-    void tellUser(const QString &summary, const QString &body);
 
     // Where the sun schedules are computed for: asked of the location service once, unasked,
     // when an effect follows the sun and the position is only guessed; the picker on request.
@@ -159,6 +155,7 @@ public:
 
     // The window's menu bar: what the application's main menu holds.
     QAction *activateItem() const { return _activateItem; }
+    QAction *preferenceMenuItem() const { return _preferenceMenuItem; }
     void setActivateItemTitle(bool active);
 
 private:
@@ -184,6 +181,7 @@ private:
 
     QAction *_activateItem = nullptr;
     QAction *_effectListSeparator = nullptr;
+    QAction *_preferenceMenuItem = nullptr;
     QList<QAction *> _listActions;  // the effect-list operations of the menu bar
     QMenu *_effectsMenu = nullptr;
 };

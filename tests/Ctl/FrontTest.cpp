@@ -28,7 +28,6 @@ struct StandInEffect
     QString identifier;
     QString name;
     int state = 0;
-    QString hotKey;
 };
 
 struct StandInDisplay
@@ -63,7 +62,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, StandInDisplay &d
 QDBusArgument &operator<<(QDBusArgument &argument, const StandInEffect &effect)
 {
     argument.beginStructure();
-    argument << effect.identifier << effect.name << effect.state << effect.hotKey;
+    argument << effect.identifier << effect.name << effect.state;
     argument.endStructure();
     return argument;
 }
@@ -71,7 +70,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const StandInEffect &effect)
 const QDBusArgument &operator>>(const QDBusArgument &argument, StandInEffect &effect)
 {
     argument.beginStructure();
-    argument >> effect.identifier >> effect.name >> effect.state >> effect.hotKey;
+    argument >> effect.identifier >> effect.name >> effect.state;
     argument.endStructure();
     return argument;
 }
@@ -177,8 +176,7 @@ protected:
         qDBusRegisterMetaType<QList<StandInDisplay>>();
         ASSERT_FALSE(m_bus.address().isEmpty()) << "dbus-daemon did not start";
         ASSERT_TRUE(m_home.isValid());
-        m_standIn.effects = {{QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), QStringLiteral("Night"), 1,
-                              QStringLiteral("Ctrl+Alt+N")},
+        m_standIn.effects = {{QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), QStringLiteral("Night"), 1},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000002"), QStringLiteral("Dim Ünter"), -1},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000003"), QStringLiteral("Reading"), 0}};
         // One display shows Night, one refused it, one shows nothing.
@@ -256,10 +254,10 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
         {{"quit"}, {"Quit()"}, ""},
         {{"list"},
          {"ListEffects()", "Displays()"},
-         "STATE  IDENTIFIER                            HOT KEY         NAME\n"
-         "on     6F1C2A10-0000-4000-8000-000000000001  Ctrl+Alt+N      Night\n"
-         "mixed  6F1C2A10-0000-4000-8000-000000000002  -               Dim Ünter\n"
-         "off    6F1C2A10-0000-4000-8000-000000000003  -               Reading\n"
+         "STATE  IDENTIFIER                            NAME\n"
+         "on     6F1C2A10-0000-4000-8000-000000000001  Night\n"
+         "mixed  6F1C2A10-0000-4000-8000-000000000002  Dim Ünter\n"
+         "off    6F1C2A10-0000-4000-8000-000000000003  Reading\n"
          "Not shown on HDMI-A-1: another program controls it\n"},
         {{"list", "--format", "json"},
          {"ListEffects()", "Displays()"},
@@ -277,8 +275,7 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "        \"display\": \"HDMI-A-1\",\n"
          "        \"reason\": \"another program controls it\"\n"
          "      }\n"
-         "    ],\n"
-         "    \"hotKey\": \"Ctrl+Alt+N\"\n"
+         "    ]\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000002\",\n"
@@ -286,8 +283,7 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "    \"state\": -1,\n"
          "    \"stateName\": \"mixed\",\n"
          "    \"shownOn\": [],\n"
-         "    \"refusedBy\": [],\n"
-         "    \"hotKey\": null\n"
+         "    \"refusedBy\": []\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000003\",\n"
@@ -295,8 +291,7 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "    \"state\": 0,\n"
          "    \"stateName\": \"off\",\n"
          "    \"shownOn\": [],\n"
-         "    \"refusedBy\": [],\n"
-         "    \"hotKey\": null\n"
+         "    \"refusedBy\": []\n"
          "  }\n"
          "]\n"},
         {{"status"},
@@ -326,7 +321,7 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
     EXPECT_EQ(run({"status"}).out.toStdString(),
               "Tenebrix Pro is running on Wayland, wlroots gamma control; effects are off.\n"
               "No display shows anything: the compositor lists no output.\n");
-    EXPECT_EQ(run({"list"}).out.toStdString(), "STATE  IDENTIFIER                            HOT KEY         NAME\n");
+    EXPECT_EQ(run({"list"}).out.toStdString(), "STATE  IDENTIFIER                            NAME\n");
     EXPECT_EQ(run({"list", "--format", "json"}).out.toStdString(), "[]\n");
 }
 
