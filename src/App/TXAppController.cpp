@@ -142,6 +142,17 @@ void TXAppController::finishLaunching()
     _statusMenuScreenOptionManager =
         std::make_unique<TXEffectListMenuManager>(_statusMenu.get(), _statusEffectListSeparator, 0);
 
+    // A profile service that refuses or is missing is said once a run where people look; the
+    // preferences window says it beside the option for as long as it lasts.
+    center.addObserver(this, TXProfileManager::ServiceProblemDidChangeNotification, nullptr,
+                       [this](const QVNotification &) {
+                           const QString problem = TXProfileManager::sharedProfileManager().serviceProblem();
+                           if (problem.isEmpty() || _profileServiceProblemReported)
+                               return;
+                           _profileServiceProblemReported = true;
+                           emit userNotice(QVLocalizedString("Color profiles are not being set"), problem);
+                       });
+
     // Another program (or colord) loading a new profile also loads its table: put ours back.
     center.addObserver(this, TXDisplayColorSpaceDidChangeNotification, nullptr,
                        [this](const QVNotification &) { colorSpaceDidChange(); });
@@ -225,6 +236,7 @@ TXPreferencesController *TXAppController::preferencesController()
         TXPreferencesController::Shell shell;
         shell.toggleGlobalEffect = [this] { toggleGlobalEffect(); };
         shell.quit = [this] { emit quitRequested(); };
+        shell.notify = [this](const QString &summary, const QString &body) { emit userNotice(summary, body); };
         _preferenceController = std::make_unique<TXPreferencesController>(shell);
     }
     return _preferenceController.get();

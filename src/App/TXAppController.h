@@ -164,6 +164,7 @@ private:
     std::unique_ptr<TXStatusItem> _statusItem;
     std::shared_ptr<TXEffectTimer> _trayCheckTimer;
     bool _trayAbsenceReported = false;
+    bool _profileServiceProblemReported = false;
     QAction *_preferenceStatusMenuItem = nullptr;
     std::unique_ptr<TXPreferencesController> _preferenceController;
     bool _didCheckForNoEffectsAtStartup = false;

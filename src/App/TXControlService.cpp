@@ -5,7 +5,10 @@
 #include "Effects/TXEffectDocument.h"
 #include "Effects/TXEffectManager.h"
 #include "Foundation/QVClock.h"
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
+#include "HotKeys/GKHotKey.h"
+#include "HotKeys/GKStringForKeyCode.h"
 #include "Preferences/TXPreferencesController.h"
 #include "Screens/TXScreenController.h"
 #include "Screens/TXScreenManager.h"
@@ -14,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cmath>
@@ -24,7 +28,7 @@
 QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &info)
 {
     argument.beginStructure();
-    argument << info.identifier << info.name << info.state;
+    argument << info.identifier << info.name << info.state << info.hotKey;
     argument.endStructure();
     return argument;
 }
@@ -32,7 +36,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &in
 const QDBusArgument &operator>>(const QDBusArgument &argument, TXControlEffectInfo &info)
 {
     argument.beginStructure();
-    argument >> info.identifier >> info.name >> info.state;
+    argument >> info.identifier >> info.name >> info.state >> info.hotKey;
     argument.endStructure();
     return argument;
 }
@@ -106,14 +110,34 @@ bool TXControlService::callerAllowed()
     return false;
 }
 
+void TXControlService::showRefusedDocument(const QString &fileName, const QString &reason)
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
+                                  QVLocalizedString("\u201c%@\u201d is not a Tenebrix effect; nothing was added.")
+                                      .replace(QStringLiteral("%@"), fileName));
+    alert->setInformativeText(reason);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    alert->raise();
+    alert->activateWindow();
+}
+
+void TXControlService::ShowRefusedDocument(const QString &fileName, const QString &reason)
+{
+    if (callerAllowed())
+        showRefusedDocument(fileName, reason);
+}
+
 QList<TXControlEffectInfo> TXControlService::ListEffects()
 {
     QList<TXControlEffectInfo> effects;
     if (!callerAllowed())
         return effects;
     for (const auto &group : TXEffectManager::sharedEffectManager().groups()) {
+        const std::shared_ptr<GKHotKey> hotKey = group->hotKey();
         effects.append({group->identifier(), group->name(),
-                        TXScreenManager::sharedScreenManager().combinedStateForEffectGroup(*group)});
+                        TXScreenManager::sharedScreenManager().combinedStateForEffectGroup(*group),
+                        hotKey ? GKStringForKeyCode(hotKey->keyCode(), hotKey->modifierFlags()) : QString()});
     }
     return effects;
 }
@@ -256,7 +280,7 @@ QByteArray TXControlService::ExportEffect(const QString &effect)
     if (!callerAllowed())
         return {};
     const std::shared_ptr<TXEffectGroup> group = findEffect(effect);
-    return group ? QVPlistValue(group->dictionary()).toXMLPlistData() : QByteArray();
+    return group ? QVPlistValue(TXEffectDocument::dictionaryForEffect(*group)).toXMLPlistData() : QByteArray();
 }
 
 QString TXControlService::Adjust(const QString &adjustment)

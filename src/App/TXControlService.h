@@ -10,12 +10,14 @@
 class TXAppController;
 class TXEffectGroup;
 
-// One effect as the control interface lists it: identifier, name, combined state (-1, 0, 1).
+// One effect as the control interface lists it: identifier, name, combined state (-1, 0, 1) and
+// its hot key as the desktop writes it ("Ctrl+Alt+N"; empty without one).
 struct TXControlEffectInfo
 {
     QString identifier;
     QString name;
     int state = 0;
+    QString hotKey;
 };
 Q_DECLARE_METATYPE(TXControlEffectInfo)
 QDBusArgument &operator<<(QDBusArgument &argument, const TXControlEffectInfo &info);
@@ -49,6 +51,9 @@ public:
 
     explicit TXControlService(TXAppController *controller, QObject *parent = nullptr);
 
+    // An alert, not waited for: the document by its file name is no effect, with the reason.
+    static void showRefusedDocument(const QString &fileName, const QString &reason);
+
     // Registers the object (not the name) on the bus; false with a message on failure.
     bool registerObject(QDBusConnection connection, QString *error);
 
@@ -68,6 +73,9 @@ public slots:
     void Reopen();
     // Adds the effect document's effect as a new effect and switches it on; answers its identifier.
     QString ImportEffect(const QByteArray &document);
+    // Shows that a document given to a second start of the program was refused, and why; answers
+    // at once.
+    void ShowRefusedDocument(const QString &fileName, const QString &reason);
     // The effect's document (an XML property list).
     QByteArray ExportEffect(const QString &effect);
     // Runs an adjustment ("dim-darker", "dim-brighter", "tint-less", "tint-more", "hue-left",

@@ -152,41 +152,33 @@ QStringList effectDocuments(const QStringList &arguments)
 }
 
 // Started from a file manager there is no terminal to read: a refused document is said in a window too.
-void reportRefusedDocument(const QString &path, const QString &error, bool wait)
-{
-    std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tenebrix Pro"),
-                                  QVLocalizedString("\u201c%@\u201d is not a Tenebrix effect; nothing was added.")
-                                      .replace(QStringLiteral("%@"), QFileInfo(path).fileName()));
-    alert->setInformativeText(error);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    if (wait)
-        alert->exec();
-    else
-        alert->open();
-}
-
-// A second start with documents hands their contents to the running instance; nothing else.
+// A second start with documents hands their contents to the running instance, which adds them, or
+// shows why it could not; this start says so on its terminal and ends at once, with status 1 when
+// a document was refused, so that a script never waits on a dialog.
 int importIntoRunningInstance(QDBusConnection &bus, const QStringList &documents)
 {
+    const auto call = [&bus](const QString &method, const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(TXControlService::ServiceName), QString::fromLatin1(TXControlService::ObjectPath),
+            QString::fromLatin1(TXControlService::InterfaceName), method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 10000);
+    };
     int status = 0;
     for (const QString &path : documents) {
         QString error;
         QFile file(path);
-        if (!TXEffectDocument::readFromFile(path, &error) || !file.open(QIODevice::ReadOnly)) {
-            reportRefusedDocument(path, error, true);
-            status = 1;
-            continue;
+        if (TXEffectDocument::readFromFile(path, &error) && file.open(QIODevice::ReadOnly)) {
+            const QDBusMessage reply = call(QStringLiteral("ImportEffect"), {file.read(TXEffectDocument::MaxSize + 1)});
+            if (reply.type() != QDBusMessage::ErrorMessage)
+                continue;
+            error = reply.errorMessage();
         }
-        QDBusMessage import = QDBusMessage::createMethodCall(
-            QString::fromLatin1(TXControlService::ServiceName), QString::fromLatin1(TXControlService::ObjectPath),
-            QString::fromLatin1(TXControlService::InterfaceName), QStringLiteral("ImportEffect"));
-        import << file.read(TXEffectDocument::MaxSize + 1);
-        const QDBusMessage reply = bus.call(import, QDBus::Block, 10000);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            reportRefusedDocument(path, reply.errorMessage(), true);
-            status = 1;
-        }
+        if (error.isEmpty())
+            error = file.errorString();
+        std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
+        call(QStringLiteral("ShowRefusedDocument"), {QFileInfo(path).fileName(), error});
+        status = 1;
     }
     return status;
 }
@@ -406,8 +398,10 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &controller, [&controller, documents = effectDocuments(arguments)] {
         for (const QString &path : documents) {
             QString error;
-            if (!controller.openFile(path, &error))
-                reportRefusedDocument(path, error, false);
+            if (!controller.openFile(path, &error)) {
+                std::fprintf(stderr, "tenebrix-pro: %s\n", qPrintable(error));
+                TXControlService::showRefusedDocument(QFileInfo(path).fileName(), error);
+            }
         }
     });
     const int status = app.exec();

@@ -97,7 +97,7 @@ void addEffectCommand(CLI::App &app, CtlArguments &arguments, const char *name, 
 
 void addControlCommands(CLI::App &app, CtlArguments &arguments)
 {
-    addFormatOption(app.add_subcommand("list", "List the running application's effects and their states"),
+    addFormatOption(app.add_subcommand("list", "List the running application's effects, their states and hot keys"),
                     arguments.format, "Output format");
     addEffectCommand(app, arguments, "toggle", "Switch an effect of the running application on or off");
     addEffectCommand(app, arguments, "activate", "Switch an effect of the running application on");

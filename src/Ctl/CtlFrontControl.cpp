@@ -22,17 +22,18 @@ std::vector<CtlEffectState> listEffects(CtlFrontBus &bus)
 {
     const CtlFrontBus::Message reply = bus.call("ListEffects");
     const char *what = "a list of effects";
-    readFailed(sd_bus_message_enter_container(reply.get(), 'a', "(ssi)"), what);
+    readFailed(sd_bus_message_enter_container(reply.get(), 'a', "(ssis)"), what);
     std::vector<CtlEffectState> effects;
     for (;;) {
         const char *identifier = nullptr;
         const char *name = nullptr;
         int state = 0;
-        const int result = sd_bus_message_read(reply.get(), "(ssi)", &identifier, &name, &state);
+        const char *hotKey = nullptr;
+        const int result = sd_bus_message_read(reply.get(), "(ssis)", &identifier, &name, &state, &hotKey);
         readFailed(result, what);
         if (result == 0)
             break;
-        effects.push_back({identifier, name, state});
+        effects.push_back({identifier, name, state, hotKey});
     }
     readFailed(sd_bus_message_exit_container(reply.get()), what);
     return effects;

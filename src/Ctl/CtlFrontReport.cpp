@@ -9,9 +9,10 @@ std::string padded(const std::string &text, std::size_t width)
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-std::string listLine(const std::string &state, const std::string &identifier, const std::string &name)
+std::string listLine(const std::string &state, const std::string &identifier, const std::string &hotKey,
+                     const std::string &name)
 {
-    return padded(state, 5) + "  " + padded(identifier, 36) + "  " + name + "\n";
+    return padded(state, 5) + "  " + padded(identifier, 36) + "  " + padded(hotKey, 14) + "  " + name + "\n";
 }
 } // namespace
 
@@ -26,9 +27,10 @@ const char *ctlStateWord(int state)
 
 std::string ctlListText(const std::vector<CtlEffectState> &effects, const CtlDisplayReport &displays)
 {
-    std::string text = listLine("STATE", "IDENTIFIER", "NAME");
+    std::string text = listLine("STATE", "IDENTIFIER", "HOT KEY", "NAME");
     for (const CtlEffectState &effect : effects)
-        text += listLine(ctlStateWord(effect.state), effect.identifier, effect.name);
+        text += listLine(ctlStateWord(effect.state), effect.identifier, effect.hotKey.empty() ? "-" : effect.hotKey,
+                         effect.name);
     for (const CtlDisplayState &display : displays.displays) {
         if (!display.refusal.empty())
             text += "Not shown on " + display.name + ": " + display.refusal + "\n";
@@ -55,7 +57,8 @@ std::string ctlListJSON(const std::vector<CtlEffectState> &effects, const CtlDis
                         {"state", effect.state},
                         {"stateName", ctlStateWord(effect.state)},
                         {"shownOn", shownOn},
-                        {"refusedBy", refusedBy}});
+                        {"refusedBy", refusedBy},
+                        {"hotKey", effect.hotKey.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(effect.hotKey)}});
     }
     return list.dump(2) + "\n";
 }

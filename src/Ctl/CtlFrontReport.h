@@ -13,6 +13,7 @@ struct CtlEffectState
     std::string identifier;
     std::string name;
     int state = 0; // combined over its displays: -1 mixed, 0 off, 1 on
+    std::string hotKey; // as the desktop writes it ("Ctrl+Alt+N"); empty without one
 };
 
 // One display as the control interface lists it.

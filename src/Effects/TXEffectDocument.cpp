@@ -1,5 +1,8 @@
 #include "Effects/TXEffectDocument.h"
 
+#include "Effects/TXColorFilterEffect.h"
+#include "Effects/TXDimEffect.h"
+#include "Effects/TXEffectGroup.h"
 #include "Foundation/QVLocalization.h"
 
 #include <QFile>
@@ -7,6 +10,43 @@
 #include <QSaveFile>
 
 namespace TXEffectDocument {
+
+QVPlistDictionary dictionaryForEffect(const TXEffectGroup &group)
+{
+    QVPlistDictionary dictionary = group.dictionary();
+    const TXTimeOfDay activation = group.activationTime();
+    const TXTimeOfDay deactivation = group.deactivationTime();
+    const std::pair<const char *, QVPlistValue> settings[] = {
+        {"TXEffectName", group.name()},
+        {"InvertScreen", group.boolForKey(QStringLiteral("InvertScreen"))},
+        {"Overexposure", group.boolForKey(QStringLiteral("Overexposure"))},
+        {"HDTVLuminance", group.boolForKey(QStringLiteral("HDTVLuminance"))},
+        {"Dim", group.boolForKey(QStringLiteral("Dim"))},
+        {"DimLevel", static_cast<double>(group.dimEffect()->level())},
+        {"ColorFilter", group.boolForKey(QStringLiteral("ColorFilter"))},
+        {"ColorFilterHue", static_cast<double>(group.colorFilterEffect()->hue())},
+        {"ColorFilterVividness", static_cast<double>(group.colorFilterEffect()->vividness())},
+        {"AffectedScreenSet", group.affectedScreenSet()},
+        {"TXClearEffectOnOtherScreens", group.clearEffectOnOtherScreens()},
+        {"UseHotKey", group.boolForKey(QStringLiteral("UseHotKey"))},
+        {"HotKeyCode", group.integerForKey(QStringLiteral("HotKeyCode"))},
+        {"HotKeyModifiers", group.integerForKey(QStringLiteral("HotKeyModifiers"))},
+        {"TXTimerActivationKind", static_cast<qint64>(group.activationTimerKind())},
+        {"TXTimerActivationHour", activation.hour},
+        {"TXTimerActivationMinute", activation.minute},
+        {"TXTimerDeactivationKind", static_cast<qint64>(group.deactivationTimerKind())},
+        {"TXTimerDeactivationHour", deactivation.hour},
+        {"TXTimerDeactivationMinute", deactivation.minute},
+        {"TXManualTransitionDuration", group.manualTransitionDuration()},
+        {"TXTimerTransitionDuration", group.timerTransitionDuration()},
+    };
+    for (const auto &[key, value] : settings) {
+        const QString name = QString::fromLatin1(key);
+        if (!dictionary.contains(name))
+            dictionary.insert(name, value);
+    }
+    return dictionary;
+}
 
 std::optional<QVPlistDictionary> readFromData(const QByteArray &data, QString *error)
 {

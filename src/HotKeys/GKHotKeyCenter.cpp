@@ -32,9 +32,21 @@ void GKHotKeyCenter::setGrabber(std::unique_ptr<GKHotKeyGrabber> grabber)
     _downHotKeyIDs.clear();
     _releasedWhileDown.clear();
     m_grabber = std::move(grabber);
-    if (m_grabber)
+    if (m_grabber) {
         m_grabber->setEventHandler(
             [this](std::uint32_t hotKeyID, const GKHotKeyEvent &event) { _handleEvent(hotKeyID, event); });
+        if (m_suspended)
+            m_grabber->setSuspended(true);
+    }
+}
+
+void GKHotKeyCenter::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    if (m_grabber)
+        m_grabber->setSuspended(suspended);
 }
 
 bool GKHotKeyCenter::registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, const void *target,
@@ -173,6 +185,10 @@ void GKHotKeyCenter::_handleEvent(std::uint32_t hotKeyID, const GKHotKeyEvent &i
     // A held key is one press and one release, whatever the keyboard's auto-repeat sends in
     // between: holding is the actions' business.
     if (incoming.pressed && incoming.isRepeat)
+        return;
+    // A key being recorded acts on nothing; only a key held since before ends as usual.
+    if (m_suspended
+        && (incoming.pressed || (!_downHotKeyIDs.count(hotKeyID) && !_releasedWhileDown.count(hotKeyID))))
         return;
 
     HotKeyList matches =

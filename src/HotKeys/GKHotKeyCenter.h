@@ -50,6 +50,11 @@ public:
     // asked for. Where a hot key is shown, one that does nothing must not look set.
     QString refusalReason(std::uint16_t keyCode, std::uint64_t modifierFlags) const;
 
+    // While a key combination is being recorded no hot key acts, and where the system allows it
+    // the keys reach the recording window instead of their grabs. Registrations go on as usual.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
+
     // Whether a combination may be taken from every other program: it needs Control, Alt or
     // Super, unless it is an F-key. A bare letter or arrow (Shift alone included) is refused.
     static bool isGrabbableCombination(std::uint16_t keyCode, std::uint64_t modifierFlags);
@@ -76,6 +81,7 @@ private:
 
     std::unique_ptr<GKHotKeyGrabber> m_grabber;
     QString m_bindingHint;
+    bool m_suspended = false;
     HotKeyList _registeredHotKeys;  // in registration order
     std::uint32_t _nextHotKeyID = 1;
     // Ids whose key went down and has not come up yet; for those unregistered meanwhile, the

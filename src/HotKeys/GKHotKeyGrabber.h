@@ -20,6 +20,10 @@ public:
     // Only command, option, control and shift of modifierFlags take part in the grab.
     virtual bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID) = 0;
     virtual void unregisterHotKey(std::uint32_t hotKeyID) = 0;
+    // While suspended the grabs let go of their keys, so that they reach the focused window (a
+    // key being recorded), and take them again afterwards; registrations still answer as they
+    // would. Grabbers that cannot let go cheaply keep their keys; the centre then drops them.
+    virtual void setSuspended(bool suspended) { (void)suspended; }
 
     void setEventHandler(EventHandler handler) { m_handler = std::move(handler); }
 

@@ -11,15 +11,26 @@ bool GKSimulatedHotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64
                                               std::uint32_t hotKeyID)
 {
     const Combination c = combination(keyCode, modifierFlags);
-    if (m_takenElsewhere.count(c) || m_grabs.count(c))
+    if (m_takenElsewhere.count(c) || m_grabs.count(c) || m_suspendedGrabs.count(c))
         return false;
-    m_grabs[c] = hotKeyID;
+    (m_suspended ? m_suspendedGrabs : m_grabs)[c] = hotKeyID;
     return true;
 }
 
 void GKSimulatedHotKeyGrabber::unregisterHotKey(std::uint32_t hotKeyID)
 {
     std::erase_if(m_grabs, [&](const auto &grab) { return grab.second == hotKeyID; });
+    std::erase_if(m_suspendedGrabs, [&](const auto &grab) { return grab.second == hotKeyID; });
+}
+
+void GKSimulatedHotKeyGrabber::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    std::map<Combination, std::uint32_t> &from = suspended ? m_grabs : m_suspendedGrabs;
+    std::map<Combination, std::uint32_t> &to = suspended ? m_suspendedGrabs : m_grabs;
+    to.merge(from);
 }
 
 void GKSimulatedHotKeyGrabber::setTakenElsewhere(std::uint16_t keyCode, std::uint64_t modifierFlags, bool taken)

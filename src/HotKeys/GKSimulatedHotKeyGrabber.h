@@ -13,6 +13,7 @@ class GKSimulatedHotKeyGrabber : public GKHotKeyGrabber
 public:
     bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID) override;
     void unregisterHotKey(std::uint32_t hotKeyID) override;
+    void setSuspended(bool suspended) override;
 
     // Another program holds this combination (only the four grab modifiers count).
     void setTakenElsewhere(std::uint16_t keyCode, std::uint64_t modifierFlags, bool taken = true);
@@ -32,6 +33,8 @@ private:
     static Combination combination(std::uint16_t keyCode, std::uint64_t modifierFlags);
 
     std::map<Combination, std::uint32_t> m_grabs;
+    std::map<Combination, std::uint32_t> m_suspendedGrabs;  // let go of while suspended
+    bool m_suspended = false;
     std::set<Combination> m_takenElsewhere;
     std::map<std::uint16_t, std::uint32_t> m_down;  // key code → id of the grab it went down in
 };

@@ -1,31 +1,27 @@
 #include "HotKeys/GKStringForKeyCode.h"
 
+#include "Foundation/QVLocalization.h"
 #include "HotKeys/GKHotKey.h"
 #include "HotKeys/GKKeyCodeMap.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace {
 
-const QHash<std::uint16_t, QString> &keyNames()
+// Key names as GNOME's and KDE's shortcut settings write them; translated like any other text.
+const QHash<std::uint16_t, const char *> &keyNames()
 {
-    static const QHash<std::uint16_t, QString> names = {
-        {36, QStringLiteral("↩")},  {48, QStringLiteral("⇥")},  {49, QStringLiteral("⎵")},
-        {51, QStringLiteral("⌫")},  {53, QStringLiteral("⎋")},  {55, QStringLiteral("⌘")},
-        {56, QStringLiteral("⇧")},  {57, QStringLiteral("⇪")},  {58, QStringLiteral("⌥")},
-        {59, QStringLiteral("⌃")},  {60, QStringLiteral("⇧")},  {61, QStringLiteral("⌥")},
-        {62, QStringLiteral("⌃")},  {63, QStringLiteral("⌘")},  {72, QStringLiteral("🔊")},
-        {73, QStringLiteral("🔈")}, {74, QStringLiteral("🔇")}, {117, QStringLiteral("⌦")},
-        {115, QStringLiteral("↖")}, {119, QStringLiteral("↘")}, {116, QStringLiteral("⇞")},
-        {121, QStringLiteral("⇟")}, {123, QStringLiteral("←")}, {124, QStringLiteral("→")},
-        {125, QStringLiteral("↓")}, {126, QStringLiteral("↑")},
-        {122, QStringLiteral("F1")},  {120, QStringLiteral("F2")},  {99, QStringLiteral("F3")},
-        {118, QStringLiteral("F4")},  {96, QStringLiteral("F5")},   {97, QStringLiteral("F6")},
-        {98, QStringLiteral("F7")},   {100, QStringLiteral("F8")},  {101, QStringLiteral("F9")},
-        {109, QStringLiteral("F10")}, {103, QStringLiteral("F11")}, {111, QStringLiteral("F12")},
-        {105, QStringLiteral("F13")}, {107, QStringLiteral("F14")}, {113, QStringLiteral("F15")},
-        {106, QStringLiteral("F16")}, {64, QStringLiteral("F17")},  {79, QStringLiteral("F18")},
-        {80, QStringLiteral("F19")},  {90, QStringLiteral("F20")},
+    static const QHash<std::uint16_t, const char *> names = {
+        {36, "Return"},      {48, "Tab"},         {49, "Space"},      {51, "Backspace"},  {53, "Escape"},
+        {55, "Super"},       {56, "Shift"},       {57, "Caps Lock"},  {58, "Alt"},        {59, "Ctrl"},
+        {60, "Shift"},       {61, "Alt"},         {62, "Ctrl"},       {63, "Super"},      {72, "Volume Up"},
+        {73, "Volume Down"}, {74, "Volume Mute"}, {117, "Delete"},    {115, "Home"},      {119, "End"},
+        {116, "Page Up"},    {121, "Page Down"},  {123, "Left"},      {124, "Right"},     {125, "Down"},
+        {126, "Up"},         {114, "Insert"},     {76, "Enter"},
+        {122, "F1"},  {120, "F2"},  {99, "F3"},   {118, "F4"},  {96, "F5"},   {97, "F6"},  {98, "F7"},
+        {100, "F8"},  {101, "F9"},  {109, "F10"}, {103, "F11"}, {111, "F12"}, {105, "F13"}, {107, "F14"},
+        {113, "F15"}, {106, "F16"}, {64, "F17"},  {79, "F18"},  {80, "F19"},  {90, "F20"},
     };
     return names;
 }
@@ -34,6 +30,14 @@ GKKeyboardLayoutTranslator &layoutTranslator()
 {
     static GKKeyboardLayoutTranslator translator;
     return translator;
+}
+
+// A typed character is shown as the key's label: in capitals, one character for one.
+QString capitals(QString text)
+{
+    for (QChar &c : text)
+        c = c.toUpper();
+    return text;
 }
 
 } // namespace
@@ -48,26 +52,25 @@ QString GKStringForKeyCode(std::uint16_t keyCode, std::uint64_t modifierFlags)
     if (keyCode == 0 && modifierFlags == 0)
         return {};
 
-    QString text;
+    QStringList parts;
     if (modifierFlags & GKControlKeyMask)
-        text += QStringLiteral("⌃");
+        parts.append(QVLocalizedString("Ctrl"));
     if (modifierFlags & GKAlternateKeyMask)
-        text += QStringLiteral("⌥");
+        parts.append(QVLocalizedString("Alt"));
     if (modifierFlags & GKShiftKeyMask)
-        text += QStringLiteral("⇧");
+        parts.append(QVLocalizedString("Shift"));
     if (modifierFlags & GKCommandKeyMask)
-        text += QStringLiteral("⌘");
+        parts.append(QVLocalizedString("Super"));
 
-    if (keyCode == 55 || keyCode == 56 || keyCode == 58 || keyCode == 59)
-        return text;
-
-    const auto name = keyNames().constFind(keyCode);
-    if (name != keyNames().constEnd())
-        return text + *name;
-
-    if (const auto &translate = layoutTranslator())
-        return text + translate(keyCode);
-    if (const char *us = GKUSCharacterForKeyCode(keyCode))
-        text += QString::fromUtf8(us);
-    return text;
+    QString key;
+    if (const auto name = keyNames().constFind(keyCode); name != keyNames().constEnd())
+        key = QVLocalizedString(*name);
+    else if (const auto &translate = layoutTranslator())
+        key = capitals(translate(keyCode));
+    else if (const char *us = GKUSCharacterForKeyCode(keyCode))
+        key = capitals(QString::fromUtf8(us));
+    // A modifier key held with its own flag is that modifier alone: "Shift", not "Shift+Shift".
+    if (!key.isEmpty() && !parts.contains(key))
+        parts.append(key);
+    return parts.join(QLatin1Char('+'));
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 
-// The text of a key combination: modifier symbols in the order ⌃⌥⇧⌘, then the key's name from
-// the key-name table, else what the key types on the current keyboard layout. Callers show it
-// upper-cased. Key code 0 with no flags is the empty text.
+// The text of a key combination as Linux desktops write it: the modifiers in the order Ctrl, Alt,
+// Shift, Super, then the key, joined by "+" ("Ctrl+Alt+N", "Shift+Super+F1", "Escape"). The key
+// is named from the key-name table, else by what it types on the current keyboard layout, shown
+// in capitals. A modifier key pressed with its own flag is named once ("Shift"). Key code 0 with
+// no flags is the empty text.
 QString GKStringForKeyCode(std::uint16_t keyCode, std::uint64_t modifierFlags);
 
 // How keys outside the name table are named: what the key types on the current layout with no

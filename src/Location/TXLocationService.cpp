@@ -89,7 +89,7 @@ void TXLocationService::locationManagerDidFailWithError(TXLocationError error)
     case TXLocationError::Failed:
         showLocationServicesAlertWithMessageText(
             QVLocalizedString("Cannot get your location for sunrise and sunset"),
-            QVLocalizedString("Make sure Wi-Fi is enabled to find your location. You can also set your location manually."));
+            QVLocalizedString("The location service found no position. It may need a network connection; you can also set your location by hand."));
         break;
     }
 }
@@ -103,8 +103,8 @@ void TXLocationService::handleFoundLocation(const TXLocationFix &location)
 void TXLocationService::showDisabledLocationServicesAlert()
 {
     showLocationServicesAlertWithMessageText(
-        QVLocalizedString("Location Services are unavailable"),
-        QVLocalizedString("You can enable Location Services in System Preferences in the Security and Privacy pane."));
+        QVLocalizedString("Location services are off"),
+        QVLocalizedString("Turn on location services in your desktop's privacy settings (GeoClue), or set your location by hand."));
 }
 
 void TXLocationService::showLocationServicesAlertWithMessageText(const QString &messageText,

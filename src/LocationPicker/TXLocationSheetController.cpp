@@ -9,11 +9,14 @@
 #include "Location/TXLocalSearch.h"
 #include "Location/TXLocationService.h"
 #include "LocationPicker/TXLocationSheetControllerDelegate.h"
+#include "Menus/TXAccessibleNames.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -29,6 +32,12 @@ TXLocationSheetController::TXLocationSheetController(QWidget *parentWindow)
     , _ui(std::make_unique<Ui::TXLocationSheet>())
 {
     _ui->setupUi(_window);
+    TXNameControlsAfterLabels(_window);
+    connect(_ui->searchResultsList, &QListWidget::currentRowChanged, this,
+            [this](int row) { _searchResultChosen(row); });
+    // The search field's clear button is Qt's own, and nameless.
+    for (QToolButton *clear : _ui->searchField->findChildren<QToolButton *>())
+        clear->setAccessibleName(QVLocalizedString("Clear search"));
     windowDidLoad();
 }
 
@@ -48,6 +57,7 @@ TXMapView *TXLocationSheetController::mapView() const { return _ui->mapView; }
 QLineEdit *TXLocationSheetController::latitudeField() const { return _ui->latitudeField; }
 QLineEdit *TXLocationSheetController::longitudeField() const { return _ui->longitudeField; }
 QLineEdit *TXLocationSheetController::searchField() const { return _ui->searchField; }
+QListWidget *TXLocationSheetController::searchResultsList() const { return _ui->searchResultsList; }
 QWidget *TXLocationSheetController::window() const { return _window.data(); }
 
 void TXLocationSheetController::windowDidLoad()
@@ -264,13 +274,51 @@ void TXLocationSheetController::search(bool byReturn)
                                                 QVQDateTimeFromDate(QVClock::shared().now()), &isLocal);
         if (!chosen)
             return;
-        const TXCoordinate c{chosen->placemark.latitude, chosen->placemark.longitude};
-        setFieldValue(_ui->latitudeField, c.latitude);
-        setFieldValue(_ui->longitudeField, c.longitude);
-        updateLocationPinAnimated(true);
-        _ui->mapView->setRegion({c, isLocal ? 2.0 : 20.0, 2.0}, false);
+        _showSearchResults(*response, static_cast<int>(chosen - response->data()));
+        _showPlace(*chosen, isLocal);
         _lastSearchStringValue = q;
     });
+}
+
+QString TXLocationSheetController::placeDescription(const TXPlace &place)
+{
+    QStringList parts{place.name};
+    const QString region = place.province.isEmpty() ? place.state : place.province;
+    if (!region.isEmpty() && region != place.name)
+        parts.append(region);
+    if (!place.country.isEmpty())
+        parts.append(place.country);
+    return parts.join(QStringLiteral(", "));
+}
+
+void TXLocationSheetController::_showPlace(const TXMapItem &item, bool isLocal)
+{
+    const TXCoordinate c{item.placemark.latitude, item.placemark.longitude};
+    setFieldValue(_ui->latitudeField, c.latitude);
+    setFieldValue(_ui->longitudeField, c.longitude);
+    updateLocationPinAnimated(true);
+    _ui->mapView->setRegion({c, isLocal ? 2.0 : 20.0, 2.0}, false);
+}
+
+void TXLocationSheetController::_showSearchResults(const std::vector<TXMapItem> &items, int chosen)
+{
+    // One match is taken as it is; several are listed to choose from, the likeliest chosen.
+    QListWidget *list = _ui->searchResultsList;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    _searchResults = items.size() > 1 ? items : std::vector<TXMapItem>();
+    for (const TXMapItem &item : _searchResults)
+        list->addItem(placeDescription(item.placemark));
+    list->setCurrentRow(_searchResults.empty() ? -1 : chosen);
+    list->setVisible(!_searchResults.empty());
+}
+
+void TXLocationSheetController::_searchResultChosen(int row)
+{
+    if (row < 0 || row >= static_cast<int>(_searchResults.size()))
+        return;
+    const TXMapItem &item = _searchResults[static_cast<size_t>(row)];
+    _showPlace(item, TXTimeZonesMatch(item.timeZone, QVCalendar::timeZone(), QVQDateTimeFromDate(QVClock::shared().now())));
 }
 
 const TXMapItem *TXLocationSheetController::chooseMapItem(const std::vector<TXMapItem> &items,

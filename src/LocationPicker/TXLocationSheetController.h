@@ -2,6 +2,7 @@
 
 #include "Foundation/QVClock.h"
 #include "Location/TXDegreesFormatter.h"
+#include "Location/TXLocalSearch.h"
 #include "Location/TXLocalizationManagerDelegate.h"
 #include "LocationPicker/TXMapView.h"
 
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QLineEdit;
+class QListWidget;
 class TXLocalSearch;
 struct TXMapItem;
 class TXLocationService;
@@ -80,6 +82,11 @@ public:
     static const TXMapItem *chooseMapItem(const std::vector<TXMapItem> &items, const QTimeZone &localZone,
                                           const QDateTime &now, bool *isLocal);
 
+    // A search result as the list of several shows it: "Springfield, Illinois, United States of America".
+    static QString placeDescription(const TXPlace &place);
+    // The list of the last search's matches when there were several; hidden otherwise.
+    QListWidget *searchResultsList() const;
+
     static constexpr double kDelayedUpdateInterval = 0.5;
     static constexpr double kSearchDelay = 0.4;  // typing pauses this long before the search runs
 
@@ -94,12 +101,16 @@ private:
     const TXDegreesFormatter &formatterOf(const QLineEdit *field) const;
     void invalidateUpdateTimer();
     void endSheet(bool stored);
+    void _showPlace(const TXMapItem &item, bool isLocal);
+    void _showSearchResults(const std::vector<TXMapItem> &items, int chosen);
+    void _searchResultChosen(int row);
 
     std::unique_ptr<TXPointAnnotation> _locationAnnotation;
     QPointer<TXLocalSearch> _localSearch;
     QVClock::TimerId _updateTimer = 0;
     QVClock::TimerId _searchTimer = 0;
     std::optional<QString> _lastSearchStringValue;
+    std::vector<TXMapItem> _searchResults;  // listed to choose from; empty unless several
     std::unique_ptr<TXLocationService> _locationManager;
     TXDegreesFormatter _latitudeFormatter;
     TXDegreesFormatter _longitudeFormatter;

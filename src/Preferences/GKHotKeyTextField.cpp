@@ -33,7 +33,7 @@ void GKHotKeyTextField::setHotKey(std::shared_ptr<GKHotKey> hotKey)
         m_hotKey ? GKHotKeyCenter::sharedHotKeyCenter()->refusalReason(m_hotKey->keyCode(), m_hotKey->modifierFlags())
                  : QString();
     QLineEdit::setText(m_hotKey && refusal.isEmpty()
-                           ? GKStringForKeyCode(m_hotKey->keyCode(), m_hotKey->modifierFlags()).toUpper()
+                           ? GKStringForKeyCode(m_hotKey->keyCode(), m_hotKey->modifierFlags())
                            : QString());
     const QString hint = refusal.isEmpty() ? m_hint : refusal;
     setPlaceholderText(hint);

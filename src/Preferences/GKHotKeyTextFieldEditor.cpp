@@ -1,10 +1,13 @@
 #include "Preferences/GKHotKeyTextFieldEditor.h"
 
+#include "HotKeys/GKHotKeyCenter.h"
 #include "HotKeys/GKKeyCodeMap.h"
 #include "Preferences/GKHotKeyTextField.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace {
 
@@ -107,6 +110,22 @@ void GKHotKeyTextFieldEditor::setHotKeyField(GKHotKeyTextField *field)
     _originalHotKey = field ? field->hotKey() : nullptr;
     if (m_field)
         m_field->installEventFilter(this);
+    if (m_field)
+        connect(m_field, &QObject::destroyed, this, &GKHotKeyTextFieldEditor::_updateSuspension, Qt::UniqueConnection);
+    _updateSuspension();
+}
+
+GKHotKeyTextFieldEditor::GKHotKeyTextFieldEditor()
+{
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &GKHotKeyTextFieldEditor::_updateSuspension);
+    connect(qApp, &QApplication::focusChanged, this, &GKHotKeyTextFieldEditor::_updateSuspension);
+}
+
+void GKHotKeyTextFieldEditor::_updateSuspension()
+{
+    // A combination already in use must reach the field, not switch what it belongs to; in other
+    // programs' windows meanwhile every hot key works.
+    GKHotKeyCenter::sharedHotKeyCenter()->setSuspended(m_field && m_field->window()->isActiveWindow());
 }
 
 bool GKHotKeyTextFieldEditor::eventFilter(QObject *watched, QEvent *event)

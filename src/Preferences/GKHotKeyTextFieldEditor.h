@@ -37,8 +37,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    GKHotKeyTextFieldEditor() = default;
+    GKHotKeyTextFieldEditor();
     void _endEditing();
+    // Global hot keys rest while a bound field's window has the keyboard.
+    void _updateSuspension();
 
     QPointer<GKHotKeyTextField> m_field;
     std::shared_ptr<GKHotKey> _originalHotKey;

@@ -120,9 +120,11 @@ void QVAboutBoxController::windowDidLoad()
                                 QIcon(QStringLiteral(":/images/org.tenebrix.Tenebrix.Pro.svg")));
     _iconView->setPixmap(icon.pixmap(96, 96));
     _iconView->setAlignment(Qt::AlignCenter);
+    _iconView->setAccessibleName(QVLocalizedString("%@ icon").replace(QLatin1String("%@"), QVBundleInfo::string(QVBundleInfo::NameKey)));
 
     _textView = new _QVAboutBoxTextView(_window);
     _textView->setObjectName(QStringLiteral("QVAboutBoxText"));
+    _textView->setAccessibleName(QVLocalizedString("Version and credits"));
     _textView->setOpenLinks(true);
     _textView->setOpenExternalLinks(true);
     _textView->setFrameShape(QFrame::NoFrame);
@@ -205,7 +207,7 @@ void QVAboutBoxController::showWindow()
 }
 
 _QVAboutBoxBackground::_QVAboutBoxBackground(QWidget *parent)
-    : QWidget(parent)
+    : QDialog(parent)
 {
 }
 
@@ -241,7 +243,7 @@ void _QVAboutBoxBackground::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::PaletteChange)
         update();
-    QWidget::changeEvent(event);
+    QDialog::changeEvent(event);
 }
 
 void _QVAboutBoxBackground::mousePressEvent(QMouseEvent *event)
@@ -257,7 +259,7 @@ void _QVAboutBoxBackground::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 void _QVAboutBoxIconView::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QWidget>
@@ -44,7 +45,8 @@ QVAboutBoxController *QVShowAboutBox();
 
 // The window's background: a soft gradient while it is the active window, following the
 // desktop's light or dark palette. Dragging it moves the window.
-class _QVAboutBoxBackground : public QWidget
+// A dialog, so that screen readers announce it as one.
+class _QVAboutBoxBackground : public QDialog
 {
 public:
     explicit _QVAboutBoxBackground(QWidget *parent = nullptr);

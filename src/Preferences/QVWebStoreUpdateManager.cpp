@@ -4,12 +4,14 @@
 #include "Foundation/QVClock.h"
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
+#include "Menus/TXAccessibleNames.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -328,7 +330,7 @@ QDialog *QVWebStoreUpdateManager::makeUpdateWindow(const QVUpdateItem &item)
 
 QAction *QVCheckForUpdatesMenuItem(QObject *parent)
 {
-    auto *item = new QAction(QVLocalizedStringFromTable("Check for Updates…", "QVWebStoreUpdate"), parent);
+    auto *item = new QAction(QVLocalizedStringFromTable("Check for &Updates…", "QVWebStoreUpdate"), parent);
     QObject::connect(item, &QAction::triggered, &QVWebStoreUpdateManager::sharedUpdateManager(),
                      &QVWebStoreUpdateManager::checkForUpdates);
     return item;
@@ -342,16 +344,16 @@ TXUpdatePreferencesController::TXUpdatePreferencesController(QWidget *parentWind
     m_window = new QDialog(parentWindow);
     m_window->setObjectName(QStringLiteral("TXUpdatePreferences"));
     m_window->setWindowModality(Qt::WindowModal);
-    m_window->setWindowTitle(localized("Software Update"));
+    m_window->setWindowTitle(localized("Updates"));
     auto *layout = new QVBoxLayout(m_window);
-    auto *automatic = new QCheckBox(localized("Automatically check for updates"), m_window);
+    auto *automatic = new QCheckBox(localized("&Automatically check for updates"), m_window);
     automatic->setChecked(manager.automaticallyChecksForUpdates());
     connect(automatic, &QCheckBox::toggled, &manager, &QVWebStoreUpdateManager::setAutomaticallyChecksForUpdates);
     layout->addWidget(automatic);
     auto *buttons = new QHBoxLayout;
-    auto *check = new QPushButton(localized("Check Now"), m_window);
+    auto *check = new QPushButton(localized("&Check Now"), m_window);
     connect(check, &QPushButton::clicked, this, &TXUpdatePreferencesController::checkForUpdates);
-    auto *reset = new QPushButton(localized("Return to Stable Updates…"), m_window);
+    auto *reset = new QPushButton(localized("Return to &Stable Updates…"), m_window);
     reset->setObjectName(QStringLiteral("updatesResetFeedButton"));
     connect(reset, &QPushButton::clicked, this, &TXUpdatePreferencesController::resetUpdateFeed);
     auto *done = new QPushButton(localized("Done"), m_window);
@@ -364,6 +366,10 @@ TXUpdatePreferencesController::TXUpdatePreferencesController(QWidget *parentWind
     layout->addLayout(buttons);
     m_resetButton = reset;
     m_resetButton->setHidden(manager.isUsingStandardFeed());
+    TXNameControlsAfterLabels(m_window);
+    // Wide enough that the title bar shows the whole title with the program's name after it.
+    const QString title = m_window->windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    m_window->setMinimumWidth(std::max(m_window->sizeHint().width(), m_window->fontMetrics().horizontalAdvance(title) + 160));
 }
 
 TXUpdatePreferencesController::~TXUpdatePreferencesController()

@@ -11,6 +11,7 @@
 #include "HotKeys/GKHotKey.h"
 #include "HotKeys/GKStringForKeyCode.h"
 #include "Screens/TXScreenManager.h"
+#include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,6 +26,9 @@ QString scheduleText(TXTimerKind kind, QVOptionalDate date)
 {
     if (kind == TXTimerKindNone)
         return QStringLiteral("\u2014");
+    // Without a place the sun's times would be those of 0°, 0°.
+    if (kind != TXTimerKindTime && TXSunriseSunsetCalculator::sharedCalculator().unknownPosition())
+        return QVLocalizedString("Choose a location…");
     if (date)
         return QLocale().toString(QVQDateTimeFromDate(*date).toTimeZone(QVCalendar::timeZone()).time(),
                                   TXEffectCellView::shortTimeFormat());
@@ -56,6 +60,12 @@ TXEffectCellView::TXEffectCellView(QWidget *parent)
     });
     QVNotificationCenter::defaultCenter().addObserver(this, TXScreenManagerEffectStateDidChange, nullptr,
                                                       [this](const QVNotification &) {
+                                                          if (_effectGroup)
+                                                              effectStateDidChange();
+                                                      });
+    // The sun's times move with the place they are computed for.
+    QVNotificationCenter::defaultCenter().addObserver(this, TXSunriseSunsetCalculator::LocationChangedNotification,
+                                                      nullptr, [this](const QVNotification &) {
                                                           if (_effectGroup)
                                                               effectStateDidChange();
                                                       });
@@ -109,7 +119,7 @@ QString TXEffectCellView::activationDescription(const TXEffectGroup &group)
 {
     QStringList parts;
     if (const std::shared_ptr<GKHotKey> hotKey = group.hotKey())
-        parts.append(GKStringForKeyCode(hotKey->keyCode() & 0xffff, hotKey->modifierFlags()).toUpper());
+        parts.append(GKStringForKeyCode(hotKey->keyCode() & 0xffff, hotKey->modifierFlags()));
     else
         parts.append(QVLocalizedString("No Hot Key"));
     const TXTimerKind activation = group.activationTimerKind();
@@ -162,6 +172,7 @@ void TXEffectCellView::effectStateDidChange()
     _ui->effectDescriptionLabel->setText(effectDescription(*_effectGroup));
     _ui->activationDescriptionLabel->setText(activationDescription(*_effectGroup));
     _ui->screensDescriptionLabel->setText(screensDescription(*_effectGroup));
+    emit rowDidChange();
 }
 
 void TXEffectCellView::_setNameEditable(bool editable)
@@ -196,8 +207,13 @@ void TXEffectCellView::endEditingName()
         _effectGroup->setName(text);
     else if (_effectGroup)
         _ui->nameField->setText(_effectGroup->name());
+    const bool hadFocus = _ui->nameField->hasFocus();
     _setNameEditable(false);
     _ui->nameField->clearFocus();
+    // The keyboard goes back to the list, on this row.
+    if (hadFocus)
+        if (QWidget *list = parentWidget() ? parentWidget()->parentWidget() : nullptr)
+            list->setFocus(Qt::OtherFocusReason);
 }
 
 bool TXEffectCellView::eventFilter(QObject *watched, QEvent *event)

@@ -45,6 +45,10 @@ public:
     // The locale's short time format, hours and minutes only.
     static QString shortTimeFormat();
 
+signals:
+    // The row shows something new: name, state or one of its lines.
+    void rowDidChange();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -31,6 +31,9 @@ public:
     // A new effect from the dictionary, chosen and switched on.
     void addEffectWithDictionary(const QVPlistDictionary &dictionary);
     QFileDialog *openPanel() const;
+    // The name itself while no effect has it, else the first free one of "Name 2", "Name 3"...
+    // ("Name 2" taken goes on with "Name 3").
+    static QString freeEffectName(const QString &name);
 
 private:
     std::shared_ptr<TXEffectGroup> _importDictionary(const QVPlistDictionary &dictionary);

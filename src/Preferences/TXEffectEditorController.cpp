@@ -2,22 +2,28 @@
 
 #include "ui_TenebrixPreferencePanel.h"
 
+#include "Effects/TXColorFilterEffect.h"
+#include "Effects/TXDimEffect.h"
 #include "Effects/TXEffectGroup.h"
 #include "HotKeys/GKHotKey.h"
 #include "Menus/TXScreenOptionMenuManager.h"
 #include "Preferences/TXEffectScheduleController.h"
+#include "Preferences/TXHotKeyPreferencesController.h"
 #include "Preferences/TXPreferencesController.h"
 
 #include <QMenu>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// Slider positions per unit of the stored value.
-constexpr double kLevelScale = 1000.0;
-constexpr double kHueScale = 10.0;
+// Slider positions per unit of the stored value: the sliders count in what the user reads and a
+// screen reader says, percent dimmer, percent vivid and degrees of hue.
+constexpr double kDimScale = -100.0;
+constexpr double kVividnessScale = 100.0;
+constexpr double kHueScale = 1.0;
 
 enum Transform { Invert, Overexposure, HDTVLuminance, Dim, ColorFilter };
 
@@ -28,14 +34,16 @@ int sliderPosition(double value, double scale)
     return static_cast<int>(std::lround(std::clamp(value, -1e6, 1e6) * scale));
 }
 
-// A stored number as a control takes it: 0 when absent, not a number or not finite.
-float documentFloat(const QVPlistDictionary &dictionary, const QString &key)
+// A stored number of a document; none when absent, not a number or not finite.
+std::optional<float> documentFloat(const QVPlistDictionary &dictionary, const QString &key)
 {
     const QVPlistValue value = dictionary.value(key);
     if (!value.isNumber())
-        return 0.0f;
+        return std::nullopt;
     const double number = value.toReal();
-    return std::isfinite(number) ? static_cast<float>(number) : 0.0f;
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return static_cast<float>(std::clamp(number, -1e6, 1e6));
 }
 
 } // namespace
@@ -67,7 +75,15 @@ TXEffectEditorController::TXEffectEditorController(TXPreferencesController &owne
     _screensMenuManager =
         std::make_unique<TXScreenOptionMenuManager>(screensMenu, titleItem, titleItem, true, false, 0);
 
+    // The three sliders start at one edge: their captions take the widest one's width.
+    const int captionWidth = std::max({_ui.dimCheckbox->sizeHint().width(), _ui.colorFilterCheckbox->sizeHint().width(),
+                                       _ui.hueLabel->sizeHint().width()});
+    for (QWidget *caption : {static_cast<QWidget *>(_ui.dimCheckbox), static_cast<QWidget *>(_ui.colorFilterCheckbox),
+                             static_cast<QWidget *>(_ui.hueLabel)})
+        caption->setMinimumWidth(captionWidth);
+
     _schedule = std::make_unique<TXEffectScheduleController>(owner, ui);
+    _showHotKeyMessage({});
 
     // The captions name the colours of the hue scale: they keep them in light and dark palettes.
     const std::pair<QLabel *, QColor> captions[] = {{_ui.redLabel, QColor(224, 48, 48)},
@@ -116,7 +132,7 @@ void TXEffectEditorController::changeColorFilter()
 void TXEffectEditorController::changeDimLevel()
 {
     if (TXEffectGroup *group = _owner.editedGroup().get(); group && !_showing)
-        group->dimEffect()->setLevel(static_cast<float>(_ui.dimLevel->value() / kLevelScale));
+        group->dimEffect()->setLevel(static_cast<float>(_ui.dimLevel->value() / kDimScale));
 }
 
 void TXEffectEditorController::changeColorFilterHue()
@@ -128,7 +144,7 @@ void TXEffectEditorController::changeColorFilterHue()
 void TXEffectEditorController::changeColorFilterVividness()
 {
     if (TXEffectGroup *group = _owner.editedGroup().get(); group && !_showing)
-        group->colorFilterEffect()->setVividness(static_cast<float>(_ui.colorFilterVividness->value() / kLevelScale));
+        group->colorFilterEffect()->setVividness(static_cast<float>(_ui.colorFilterVividness->value() / kVividnessScale));
 }
 
 // --- Screens and hot key -------------------------------------------------------------------------
@@ -144,15 +160,30 @@ void TXEffectEditorController::changeHotKey()
     TXEffectGroup *group = _owner.editedGroup().get();
     if (!group)
         return;
-    group->setHotKey(_ui.hotKeyField->hotKey());
+    const std::shared_ptr<GKHotKey> recorded = _ui.hotKeyField->hotKey();
+    // A combination that already does something else is not taken: one key, one action.
+    const QString use = recorded ? TXHotKeyPreferencesController::hotKeyUse(*recorded, group, QString()) : QString();
+    _showHotKeyMessage(use);
+    _hotKeyMessageGroup = group;
+    if (use.isEmpty())
+        group->setHotKey(recorded);
+    else
+        _ui.hotKeyField->setHotKey(group->hotKey());
     if (_ui.hotKeyField->hasFocus())
         _ui.hotKeyField->clearFocus();
     // Shown as the system took it (or refused it) once registered.
     _ui.hotKeyField->setHotKey(group->hotKey());
 }
 
+void TXEffectEditorController::_showHotKeyMessage(const QString &message)
+{
+    _ui.hotKeyMessageLabel->setText(message);
+    _ui.hotKeyMessageLabel->setHidden(message.isEmpty());
+}
+
 void TXEffectEditorController::removeHotKey()
 {
+    _showHotKeyMessage({});
     if (TXEffectGroup *group = _owner.editedGroup().get())
         group->setHotKey(nullptr);
 }
@@ -163,6 +194,8 @@ void TXEffectEditorController::effectGroupDidChange()
 {
     const std::shared_ptr<TXEffectGroup> edited = _owner.editedGroup();
     const bool editing = edited != nullptr;
+    if (edited.get() != _hotKeyMessageGroup)
+        _showHotKeyMessage({});
     _ui.noEffectMessageLabel->setHidden(editing);
     _ui.effectEditingColumn1->setHidden(!editing);
     _ui.effectEditingColumn2->setHidden(!editing);
@@ -181,9 +214,9 @@ void TXEffectEditorController::effectGroupDidChange()
     if (!_ui.colorFilterHue->isSliderDown())
         _ui.colorFilterHue->setValue(sliderPosition(group.colorFilterEffect()->hue(), kHueScale));
     if (!_ui.colorFilterVividness->isSliderDown())
-        _ui.colorFilterVividness->setValue(sliderPosition(group.colorFilterEffect()->vividness(), kLevelScale));
+        _ui.colorFilterVividness->setValue(sliderPosition(group.colorFilterEffect()->vividness(), kVividnessScale));
     if (!_ui.dimLevel->isSliderDown())
-        _ui.dimLevel->setValue(sliderPosition(group.dimEffect()->level(), kLevelScale));
+        _ui.dimLevel->setValue(sliderPosition(group.dimEffect()->level(), kDimScale));
     _ui.clearEffectsOnOtherScreensCheckbox->setChecked(group.clearEffectOnOtherScreens());
     _showing = false;
     _schedule->showEffectGroup(group);
@@ -208,12 +241,15 @@ void TXEffectEditorController::takeDocumentValues(const QVPlistDictionary &dicti
     changeInvert();
     changeHideStripes();
     changeHDTVLuminance();
-    _ui.colorFilterHue->setValue(
-        sliderPosition(documentFloat(dictionary, QStringLiteral("ColorFilterHue")), kHueScale));
-    changeColorFilterHue();
-    _ui.colorFilterVividness->setValue(
-        sliderPosition(documentFloat(dictionary, QStringLiteral("ColorFilterVividness")), kLevelScale));
-    changeColorFilterVividness();
-    _ui.dimLevel->setValue(sliderPosition(documentFloat(dictionary, QStringLiteral("DimLevel")), kLevelScale));
-    changeDimLevel();
+    // The levels go through the transforms' setters as the sliders' would, at full precision (a
+    // slider counts in whole percent and degrees): wrapped, bounded, and deciding the flags. A
+    // value the document lacks, or one that is no number, is what the effect reads without it.
+    TXEffectGroup *group = _owner.editedGroup().get();
+    if (!group)
+        return;
+    TXColorFilterEffect *tint = group->colorFilterEffect();
+    TXDimEffect *dim = group->dimEffect();
+    tint->setHue(documentFloat(dictionary, QStringLiteral("ColorFilterHue")).value_or(tint->hue()));
+    tint->setVividness(documentFloat(dictionary, QStringLiteral("ColorFilterVividness")).value_or(tint->vividness()));
+    dim->setLevel(documentFloat(dictionary, QStringLiteral("DimLevel")).value_or(dim->level()));
 }

@@ -45,10 +45,13 @@ public:
 
 private:
     void _setTransformSelected(int which, bool selected);
+    // Why a recorded combination was not taken, under the field; empty hides it.
+    void _showHotKeyMessage(const QString &message);
 
     TXPreferencesController &_owner;
     Ui::TenebrixPreferencePanel &_ui;
     std::unique_ptr<TXScreenOptionMenuManager> _screensMenuManager;
     std::unique_ptr<TXEffectScheduleController> _schedule;
+    const TXEffectGroup *_hotKeyMessageGroup = nullptr;  // the effect the message is about
     bool _showing = false;  // the controls' own signals must not store back what is being shown
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class QAction;
 class QMenu;
+class QMessageBox;
 class TXEffectCellView;
 class TXEffectGroup;
 class TXPreferencesController;
@@ -24,7 +26,10 @@ public:
 
     void addEffect();
     void duplicateEffect();
+    // Asks first; the effect goes once the user confirms.
     void removeEffect();
+    // The open question of removeEffect, if any.
+    QMessageBox *removalQuestion() const;
     void renameEffect();
     // The row of a group the library has just added at its end, chosen and edited.
     void showAddedEffect(const std::shared_ptr<TXEffectGroup> &group);
@@ -45,13 +50,18 @@ public:
 
 private:
     void _insertRow(int row, const std::shared_ptr<TXEffectGroup> &group);
+    // The row's item says what the row's widget shows: name, lines and check state.
+    void _describeRow(TXEffectCellView *view);
     void _selectRow(int row);
     void _chooseNewRow(int row, const std::shared_ptr<TXEffectGroup> &group);
     void tableViewSelectionDidChange();
     void _fillContextMenu(QMenu *menu);
+    void _removeGroup(const std::shared_ptr<TXEffectGroup> &group);
 
     TXPreferencesController &_owner;
     Ui::TenebrixPreferencePanel &_ui;
     bool _selecting = false;
+    bool _describingRows = false;
     int _clickedRow = -1;
+    QPointer<QMessageBox> _removalQuestion;
 };

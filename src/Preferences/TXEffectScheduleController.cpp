@@ -189,6 +189,13 @@ void TXEffectScheduleController::prepareTimerControlForActivation(bool activatio
         // The sun decides: the picker only tells when that is next.
         picker->setEnabled(false);
         const QVDate now = QVClock::shared().now();
+        // Without a place the sun's times would be those of 0°, 0°: none is shown.
+        if (TXSunriseSunsetCalculator::sharedCalculator().unknownPosition()) {
+            picker->setSpecialValueText(QVLocalizedString("Choose a location…"));
+            picker->setTime(picker->minimumTime());
+            _showing = wasShowing;
+            return;
+        }
         const QVOptionalDate date =
             activation ? group.upcommingActivationDateAfterDate(now) : group.upcommingDeactivationDateAfterDate(now);
         if (date) {

@@ -4,12 +4,14 @@
 
 #include "Displays/TXDisplayServer.h"
 #include "Foundation/QVLocalization.h"
+#include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
 #include "LoginItem/TXLoginItem.h"
 #include "Menus/TXImage.h"
 #include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
 #include "Preferences/TXPreferencesController.h"
+#include "ProfileManager/TXProfileManager.h"
 
 namespace {
 
@@ -55,10 +57,14 @@ TXGlobalOptionsController::TXGlobalOptionsController(TXPreferencesController &ow
     _ui.showInMenuBarButton->setText(QVLocalizedString("Show in menu bar"));
     connect(_ui.showHotKeyOverlay, &QCheckBox::clicked, this,
             [](bool checked) { defaults().setBool(kShowHotKeyOverlay, checked); });
+    // Beside the option: why the displays' profiles do not follow it.
+    QVNotificationCenter::defaultCenter().addObserver(this, TXProfileManager::ServiceProblemDidChangeNotification,
+                                                      nullptr, [this](const QVNotification &) { updateUserDefaults(); });
 }
 
 TXGlobalOptionsController::~TXGlobalOptionsController()
 {
+    QVNotificationCenter::defaultCenter().removeObserver(this);
     if (_colorProfileTimer)
         QVClock::shared().cancel(_colorProfileTimer);
 }
@@ -203,6 +209,11 @@ void TXGlobalOptionsController::updateUserDefaults()
             "This desktop has no display profiles that programs can set: the effect reaches the displays through "
             "their gamma tables only."));
     }
+    const QString problem = profilesSettable && _ui.applyToColorProfile->isChecked()
+        ? TXProfileManager::sharedProfileManager().serviceProblem()
+        : QString();
+    _ui.applyToColorProfileProblem->setText(problem);
+    _ui.applyToColorProfileProblem->setHidden(problem.isEmpty());
     _ui.deactivateForScreenSaver->setChecked(defaults().boolForKey(kDeactivateForScreenSaver));
     _ui.showHotKeyOverlay->setChecked(defaults().boolForKey(kShowHotKeyOverlay));
     _ui.openAtLoginCheckbox->setChecked(TXLoginItemIsEnabled());

@@ -5,7 +5,11 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
+#include "Effects/TXEffectGroup.h"
+#include "Effects/TXEffectManager.h"
 #include "HotKeys/GKHotKey.h"
+#include "Menus/TXAccessibleNames.h"
+#include "HotKeys/GKStringForKeyCode.h"
 #include "Preferences/GKHotKeyTextField.h"
 
 #include <QPushButton>
@@ -15,6 +19,7 @@ TXHotKeyPreferencesController::TXHotKeyPreferencesController(QWidget *parent)
     , _ui(std::make_unique<Ui::TXHotKeyPreferences>())
 {
     _ui->setupUi(this);
+    TXNameControlsAfterLabels(this);
     setWindowTitle(QVLocalizedString("Hot Keys"));
     _rows = {
         {_ui->dimDarkerHotKeyField, _ui->dimDarkerClearButton, QStringLiteral("TXDimDarkerHotKey")},
@@ -40,6 +45,7 @@ TXHotKeyPreferencesController::TXHotKeyPreferencesController(QWidget *parent)
         close->setText(QVLocalizedString("Done"));
         close->setDefault(true);
     }
+    _ui->messageLabel->hide();
     _updateForDefaults();
     QVNotificationCenter::defaultCenter().addObserver(this, QVUserDefaults::DidChangeNotification, nullptr,
                                                       [this](const QVNotification &) { _updateForDefaults(); });
@@ -109,12 +115,70 @@ void TXHotKeyPreferencesController::_updateForDefaults()
         _udpateHotKeyField(row.field, row.clear, row.baseName);
 }
 
+const std::array<TXHotKeyPreferencesController::Adjustment, TXHotKeyPreferencesController::RowCount> &
+TXHotKeyPreferencesController::adjustments()
+{
+    static const std::array<Adjustment, RowCount> list = {{
+        {"TXDimDarkerHotKey", "Dim darker"},
+        {"TXDimBrighterHotKey", "Dim brighter"},
+        {"TXTintLessVividHotKey", "Tint less vivid"},
+        {"TXTintMoreVividHotKey", "Tint more vivid"},
+        {"TXTintShiftLeftHotKey", "Shift the tint's hue left"},
+        {"TXTintShiftRightHotKey", "Shift the tint's hue right"},
+        {"TXToggleInvertHotKey", "Invert on or off"},
+        {"TXToggleOverexposureHotKey", "Overexposure on or off"},
+        {"TXToggleHDTVLuminanceHotKey", "HDTV luminance on or off"},
+        {"TXCycleActiveEffectsHotKey", "Cycle through the active effects"},
+    }};
+    return list;
+}
+
+QString TXHotKeyPreferencesController::hotKeyUse(const GKHotKey &hotKey, const TXEffectGroup *exceptEffect,
+                                                 const QString &exceptBaseName)
+{
+    constexpr std::uint64_t kModifiers = GKCommandKeyMask | GKAlternateKeyMask | GKControlKeyMask | GKShiftKeyMask;
+    const auto sameKey = [&](const GKHotKey &other) {
+        return (other.keyCode() & 0xffff) == (hotKey.keyCode() & 0xffff)
+            && (other.modifierFlags() & kModifiers) == (hotKey.modifierFlags() & kModifiers);
+    };
+    const QString keys = GKStringForKeyCode(hotKey.keyCode() & 0xffff, hotKey.modifierFlags());
+    for (const auto &group : TXEffectManager::sharedEffectManager().groups()) {
+        if (group.get() == exceptEffect)
+            continue;
+        if (const std::shared_ptr<GKHotKey> other = group->hotKey(); other && sameKey(*other))
+            return QVLocalizedString("%1 already switches %2.").arg(keys, group->name());
+    }
+    for (const Adjustment &adjustment : adjustments()) {
+        if (QLatin1String(adjustment.baseName) == exceptBaseName)
+            continue;
+        if (const std::shared_ptr<GKHotKey> other = hotKeyForDefaultKey(QLatin1String(adjustment.baseName));
+            other && sameKey(*other))
+            return QVLocalizedString("%1 is already the hot key for “%2”.").arg(keys, QVLocalizedString(adjustment.title));
+    }
+    return {};
+}
+
+QLabel *TXHotKeyPreferencesController::messageLabel() const
+{
+    return _ui->messageLabel;
+}
+
 void TXHotKeyPreferencesController::changeHotKey(QObject *sender)
 {
     const QString baseName = _hotKeyUserDefaultsKeyForControl(sender);
     auto *field = qobject_cast<GKHotKeyTextField *>(sender);
     if (baseName.isEmpty() || !field)
         return;
+    // A combination that already does something else is not taken: one key, one action.
+    const QString use = field->hotKey() ? hotKeyUse(*field->hotKey(), nullptr, baseName) : QString();
+    _ui->messageLabel->setText(use);
+    _ui->messageLabel->setHidden(use.isEmpty());
+    if (!use.isEmpty()) {
+        field->setHotKey(hotKeyForDefaultKey(baseName));
+        if (field->hasFocus())
+            field->clearFocus();
+        return;
+    }
     _setHotKey(field->hotKey(), baseName);
     if (field->hasFocus())
         field->clearFocus();

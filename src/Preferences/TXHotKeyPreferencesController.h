@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
 
 class GKHotKey;
+class QLabel;
+class TXEffectGroup;
 class GKHotKeyTextField;
 class QToolButton;
 namespace Ui {
@@ -34,6 +37,21 @@ public:
 
     static void _setHotKey(const std::shared_ptr<GKHotKey> &hotKey, const QString &baseName);
     static std::shared_ptr<GKHotKey> hotKeyForDefaultKey(const QString &baseName);
+
+    // The ten adjustments: settings base name and title, in the sheet's order.
+    struct Adjustment
+    {
+        const char *baseName;
+        const char *title;
+    };
+    static const std::array<Adjustment, RowCount> &adjustments();
+    // What a combination already does, as a sentence ("Ctrl+Alt+N already switches Night
+    // Reading."), leaving out the effect exceptEffect and the adjustment exceptBaseName; empty
+    // while nothing else uses it. Combinations differing only in flags that are no modifier are
+    // one key to the desktop.
+    static QString hotKeyUse(const GKHotKey &hotKey, const TXEffectGroup *exceptEffect, const QString &exceptBaseName);
+    // Why the last recorded combination was not taken; empty after one that was.
+    QLabel *messageLabel() const;
 
 private:
     void _udpateHotKeyField(GKHotKeyTextField *field, QToolButton *removeButton, const QString &baseName);

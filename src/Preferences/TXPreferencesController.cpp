@@ -8,6 +8,7 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Foundation/QVUserDefaults.h"
+#include "Menus/TXAccessibleNames.h"
 #include "Menus/TXAppModeControl.h"
 #include "Menus/TXEffectListMenuManager.h"
 #include "Menus/TXImage.h"
@@ -80,8 +81,10 @@ void TXPreferencesController::windowDidLoad()
     auto *panel = new QWidget(_window);
     _ui = std::make_unique<Ui::TenebrixPreferencePanel>();
     _ui->setupUi(panel);
+    TXNameControlsAfterLabels(panel);
     _window->setCentralWidget(panel);
-    _window->setWindowTitle(QVLocalizedString("Tenebrix Pro Preferences"));
+    // The desktop adds the program's name: "Preferences — Tenebrix Pro".
+    _window->setWindowTitle(QVLocalizedString("Preferences"));
     _window->setWindowIcon(TXApplicationIcon());
     _window->resize(panel->size());
     _buildMenus();
@@ -114,62 +117,57 @@ void TXPreferencesController::_buildMenus()
 {
     QMenuBar *bar = _window->menuBar();
     QMenu *application = bar->addMenu(QVLocalizedString("&Tenebrix Pro"));
-    _preferenceMenuItem = application->addAction(QVLocalizedString("Preferences…"), this, [this] { showWindow(); });
-    _preferenceMenuItem->setShortcut(QKeySequence::Preferences);
-    application->addAction(QVCheckForUpdatesMenuItem(application));
-    application->addAction(QVLocalizedString("Software Update…"), this, [this] { setupAutomaticUpdates(); });
-    application->addAction(QVLocalizedString("About Tenebrix Pro"), this, [] {
+    application->addAction(QVLocalizedString("&About Tenebrix Pro"), this, [] {
         TXAppModeShowWindow(QVShowAboutBox()->window());
     });
-    application->addAction(QVLocalizedString("Hot Keys…"), this, [this] { setupHotKeys(); });
+    application->addAction(QVLocalizedString("&Hot Keys…"), this, [this] { setupHotKeys(); });
+    // The update settings are the window's Updates… button; the menu checks at once.
+    application->addAction(QVCheckForUpdatesMenuItem(application));
     application->addSeparator();
-    QAction *quit = application->addAction(QVLocalizedString("Quit Tenebrix Pro"), this, [this] {
+    application->addAction(QVLocalizedString("&Close Window"), _window, &QWidget::close)
+        ->setShortcut(QKeySequence::Close);
+    QAction *quit = application->addAction(QVLocalizedString("&Quit"), this, [this] {
         if (_shell.quit)
             _shell.quit();
     });
     quit->setShortcut(QKeySequence::Quit);
 
     _effectsMenu = bar->addMenu(QVLocalizedString("&Effects"));
-    _activateItem = _effectsMenu->addAction(QVLocalizedString("Activate Tenebrix"), this, [this] {
+    _activateItem = _effectsMenu->addAction(QVLocalizedString("&Activate Tenebrix"), this, [this] {
         if (_shell.toggleGlobalEffect)
             _shell.toggleGlobalEffect();
     });
     _effectListSeparator = _effectsMenu->addSeparator();
     _effectsMenu->addSeparator();
-    auto add = [this](const char *title, const QKeySequence &key, void (TXPreferencesController::*action)()) {
-        QAction *item = _effectsMenu->addAction(QVLocalizedString(title), this, [this, action] { (this->*action)(); });
+    // The text carries the Alt letter; the data names the operation for validateMenuItem.
+    auto add = [this](const char *text, const QKeySequence &key, void (TXPreferencesController::*action)()) {
+        QAction *item = _effectsMenu->addAction(QVLocalizedString(text), this, [this, action] { (this->*action)(); });
         item->setShortcut(key);
-        item->setData(QString::fromLatin1(title));
+        item->setData(QString::fromUtf8(text).remove(QLatin1Char('&')));
         _listActions.append(item);
         return item;
     };
-    add(QT_TRANSLATE_NOOP("Localizable", "New Effect"), QKeySequence::New, &TXPreferencesController::addEffect);
-    add(QT_TRANSLATE_NOOP("Localizable", "Duplicate Effect"), QKeySequence(Qt::CTRL | Qt::Key_D),
-        &TXPreferencesController::duplicateEffect);
-    add(QT_TRANSLATE_NOOP("Localizable", "Rename Effect"), QKeySequence(), &TXPreferencesController::renameEffect);
-    add(QT_TRANSLATE_NOOP("Localizable", "Remove Effect"), QKeySequence(), &TXPreferencesController::removeEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "&New Effect"), QKeySequence::New, &TXPreferencesController::addEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "D&uplicate Effect"), QKeySequence(Qt::CTRL | Qt::Key_D), &TXPreferencesController::duplicateEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "&Rename Effect"), QKeySequence(), &TXPreferencesController::renameEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "Re&move Effect"), QKeySequence(), &TXPreferencesController::removeEffect);
     _effectsMenu->addSeparator();
-    add(QT_TRANSLATE_NOOP("Localizable", "Save Effect…"), QKeySequence::Save, &TXPreferencesController::saveEffect);
-    add(QT_TRANSLATE_NOOP("Localizable", "Open Effect…"), QKeySequence::Open, &TXPreferencesController::restoreEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "&Save Effect…"), QKeySequence::Save, &TXPreferencesController::saveEffect);
+    add(QT_TRANSLATE_NOOP("Localizable", "&Open Effect…"), QKeySequence::Open, &TXPreferencesController::restoreEffect);
     _effectsMenu->addSeparator();
-    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect On"), QKeySequence(),
-        &TXPreferencesController::activateSelectedEffectGroup);
-    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect Off"), QKeySequence(),
-        &TXPreferencesController::deactivateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "S&witch Effect On"), QKeySequence(), &TXPreferencesController::activateSelectedEffectGroup);
+    add(QT_TRANSLATE_NOOP("Localizable", "Switch Effect O&ff"), QKeySequence(), &TXPreferencesController::deactivateSelectedEffectGroup);
     connect(_effectsMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction *item : std::as_const(_listActions))
             validateMenuItem(item);
     });
     _mainMenuEffectList = std::make_unique<TXEffectListMenuManager>(_effectsMenu, _effectListSeparator, 0);
-
-    QMenu *windowMenu = bar->addMenu(QVLocalizedString("&Window"));
-    windowMenu->addAction(QVLocalizedString("Close"), _window, &QWidget::close)->setShortcut(QKeySequence::Close);
 }
 
 void TXPreferencesController::setActivateItemTitle(bool active)
 {
     if (_activateItem)
-        _activateItem->setText(active ? QVLocalizedString("Deactivate Tenebrix") : QVLocalizedString("Activate Tenebrix"));
+        _activateItem->setText(active ? QVLocalizedString("&Deactivate Tenebrix") : QVLocalizedString("&Activate Tenebrix"));
 }
 
 // --- Showing and closing -------------------------------------------------------------------------
@@ -229,6 +227,14 @@ void TXPreferencesController::showAlert(const QString &message, const QString &i
     alert->setWindowModality(_window ? Qt::WindowModal : Qt::ApplicationModal);
     _alert = alert;
     alert->open();
+}
+
+void TXPreferencesController::tellUser(const QString &summary, const QString &body)
+{
+    if ((_window && _window->isVisible()) || !_shell.notify)
+        showAlert(summary, body);
+    else
+        _shell.notify(summary, body);
 }
 
 QMessageBox *TXPreferencesController::alert() const

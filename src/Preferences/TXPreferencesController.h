@@ -48,6 +48,8 @@ public:
     {
         std::function<void()> toggleGlobalEffect;
         std::function<void()> quit;
+        // A desktop notification, for news while the window is not shown.
+        std::function<void(const QString &summary, const QString &body)> notify;
     };
 
     explicit TXPreferencesController(Shell shell = {}, QObject *parent = nullptr);
@@ -144,6 +146,8 @@ public:
     void switchEffectGroupOn(const std::shared_ptr<TXEffectGroup> &group);
     // A warning on the window, window-modal (application-modal before it was loaded).
     void showAlert(const QString &message, const QString &informative);
+    // News the user did not ask for: on the window while it is shown, else as a notification.
+    void tellUser(const QString &summary, const QString &body);
 
     // Where the sun schedules are computed for: asked of the location service once, unasked,
     // when an effect follows the sun and the position is only guessed; the picker on request.
@@ -155,7 +159,6 @@ public:
 
     // The window's menu bar: what the application's main menu holds.
     QAction *activateItem() const { return _activateItem; }
-    QAction *preferenceMenuItem() const { return _preferenceMenuItem; }
     void setActivateItemTitle(bool active);
 
 private:
@@ -181,7 +184,6 @@ private:
 
     QAction *_activateItem = nullptr;
     QAction *_effectListSeparator = nullptr;
-    QAction *_preferenceMenuItem = nullptr;
     QList<QAction *> _listActions;  // the effect-list operations of the menu bar
     QMenu *_effectsMenu = nullptr;
 };

@@ -72,7 +72,7 @@ bool TXProfileApplicator::apply(TXDisplayServer *server, const QString &profiles
     // Ours must come off a display that is gone as well (unplugged before the quit): only a
     // profile going on needs the display there.
     if (profile && server->displayUUID(display).isNull()) {
-        qWarning("Failed to apply profile: CGDisplayCreateUUIDFromDisplayID returned nil for screen %u", display);
+        qWarning("Failed to apply profile: screen %u has no identifier", display);
         return false;
     }
     // The display's own profile is remembered before ours goes on, and is what goes back. It is kept
@@ -82,7 +82,7 @@ bool TXProfileApplicator::apply(TXDisplayServer *server, const QString &profiles
     const bool ok = profile ? originals.setOurProfile(*server, display, *profile, &reason)
                             : originals.giveBack(*server, display, &reason);
     if (!ok) {
-        qWarning("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: %s for screen %u",
+        qWarning("Failed to apply profile: %s for screen %u",
                  qUtf8Printable(reason), display);
     }
     return ok;

@@ -2,6 +2,11 @@
 
 #include "ProfileManager/TXDBusProfileApplicatorConnection.h"
 
+#include "Foundation/QVLocalization.h"
+#include "Foundation/QVNotificationCenter.h"
+
+#include <QThread>
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -34,10 +39,13 @@ TXProfileManager::TXProfileManager()
 {
 }
 
+const QString TXProfileManager::ServiceProblemDidChangeNotification =
+    QStringLiteral("TXProfileManagerServiceProblemDidChange");
+
 TXProfileManager::TXProfileManager(std::unique_ptr<TXProfileApplicatorConnection> connection,
                                    std::unique_ptr<TXTaskQueue> applyQueue, Pause pause)
     : m_connectionToService(std::move(connection)), m_applyProfileQueue(std::move(applyQueue)),
-      m_pause(std::move(pause))
+      m_pause(std::move(pause)), m_mainThread(std::make_unique<QObject>())
 {
 }
 
@@ -46,6 +54,20 @@ TXProfileManager::~TXProfileManager()
     // The queue first (a run uses the connection), then the connection (its handlers use us).
     m_applyProfileQueue.reset();
     m_connectionToService.reset();
+}
+
+void TXProfileManager::_serviceAnswered(const QString &problem)
+{
+    const auto take = [this, problem] {
+        if (problem == m_serviceProblem)
+            return;
+        m_serviceProblem = problem;
+        QVNotificationCenter::defaultCenter().post(ServiceProblemDidChangeNotification, this);
+    };
+    if (QThread::currentThread() == m_mainThread->thread())
+        take();
+    else
+        QMetaObject::invokeMethod(m_mainThread.get(), take, Qt::QueuedConnection);
 }
 
 void TXProfileManager::beginUpdate()
@@ -181,10 +203,17 @@ void TXProfileManager::applyRun(bool sendOurs)
             [this, display](bool ok) {
                 if (!ok)
                     qWarning("Error in ProfilApplicator bypass.");
+                _serviceAnswered(ok ? QString()
+                                    : QVLocalizedString("The profile service refused to set the displays' color "
+                                                        "profiles. A service of another Tenebrix Pro installation "
+                                                        "may be running. The effect still shows on the displays."));
                 _doneApplyingProfileURLToDisplay(display);
             },
             [this, display](const QString &error) {
                 qWarning("Failed to get proxy to ProfilApplicator bypass: %s.", qUtf8Printable(error));
+                _serviceAnswered(QVLocalizedString("The profile service cannot be reached (%1). The effect still "
+                                                   "shows on the displays.")
+                                     .arg(error));
                 _doneApplyingProfileURLToDisplay(display);
             });
 

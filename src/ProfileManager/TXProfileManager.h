@@ -3,6 +3,8 @@
 #include "ProfileManager/TXProfileApplicatorConnection.h"
 #include "ProfileManager/TXTaskQueue.h"
 
+#include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
@@ -22,6 +24,9 @@
 class TXProfileManager
 {
 public:
+    // Posted on the main thread when serviceProblem() changes.
+    static const QString ServiceProblemDidChangeNotification;
+
     // Waits between two requests of an apply run; runs on the apply queue with no lock held.
     using Pause = std::function<void(double seconds)>;
 
@@ -66,6 +71,10 @@ public:
     // is handled afterwards. The shared manager outlives the application, its threads must not.
     void shutDown();
 
+    // Why the service set no profile at its last answer, for the user: it refused, or could not be
+    // reached. Empty once it answered yes. Main thread.
+    QString serviceProblem() const { return m_serviceProblem; }
+
     void _beganApplyingProfileURL(const std::optional<QUrl> &url, TXDisplayID display);
     void _doneApplyingProfileURLToDisplay(TXDisplayID display);
 
@@ -81,6 +90,8 @@ private:
     // A run started while applying is enabled sends everything, even when applying is turned off
     // meanwhile; one started while it is off sends only the displays' own profiles going back.
     void applyRun(bool sendOurs);
+    // From any thread; takes effect on the main thread.
+    void _serviceAnswered(const QString &problem);
     void setPendingItem(TXDisplayID screen, PendingItem item);
     bool hasWritingMarkerLocked() const;
     // The item to send next: a restoration first, else any when ours may go out.
@@ -101,5 +112,7 @@ private:
     std::map<TXDisplayID, std::optional<QUrl>> m_applying;  // sent, not yet answered
 
     bool m_applyEnabled = false;  // main thread only
+    QString m_serviceProblem;     // main thread only
+    std::unique_ptr<QObject> m_mainThread;  // receives the answers' outcome on the main thread
     bool m_shutDown = false;      // guarded by m_waitMutex
 };

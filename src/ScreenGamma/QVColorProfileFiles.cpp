@@ -70,7 +70,7 @@ bool QVColorProfileWriteToURL(const QVColorProfile &profile, const QUrl &url, QS
     if (!data) {
         if (error)
             *error = copyError;
-        qWarning().noquote() << QStringLiteral("ColorSyncProfileCopyData error: %1").arg(copyError);
+        qWarning().noquote() << QStringLiteral("Profile serialization error: %1").arg(copyError);
         return false;
     }
     if (!url.isLocalFile()) {
@@ -171,6 +171,6 @@ bool QVColorProfileApply(const std::optional<QUrl> &url, TXDisplayID display)
     }
     const bool ok = server->setCustomProfile(display, data);
     if (!ok)
-        qWarning().noquote() << QStringLiteral("Failed to apply profile: ColorSyncDeviceSetCustomProfiles error: (null)");
+        qWarning().noquote() << QStringLiteral("Failed to apply profile: the display server did not take it as the display's profile");
     return ok;
 }

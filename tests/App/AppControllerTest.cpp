@@ -787,10 +787,10 @@ TEST_F(AppController, ReopenAndTheTrayShowThePreferencesWindow)
     TXPreferencesController *preferences = m_controller->preferencesController();
     EXPECT_TRUE(preferences->window()->isVisible());
     // The menu bar's activate item follows the global switch, as the tray's does.
-    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("Deactivate Tenebrix"));
+    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("&Deactivate Tenebrix"));
     preferences->activateItem()->trigger();
     EXPECT_FALSE(m_controller->effectActive());
-    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("Activate Tenebrix"));
+    EXPECT_EQ(preferences->activateItem()->text(), QStringLiteral("&Activate Tenebrix"));
     preferences->window()->hide();
     m_controller->preferenceStatusMenuItem()->trigger();
     EXPECT_TRUE(preferences->window()->isVisible());
@@ -865,7 +865,7 @@ TEST_F(AppController, TheTrayMenuOpensTheAboutBoxAndOffersAnUpdateCheck)
     ASSERT_GE(preferences, 0);
     EXPECT_EQ(items.value(preferences + 1), m_controller->checkForUpdatesStatusMenuItem());
     EXPECT_GE(items.indexOf(m_controller->aboutStatusMenuItem()), 0);
-    EXPECT_EQ(m_controller->checkForUpdatesStatusMenuItem()->text(), QStringLiteral("Check for Updates\u2026"));
+    EXPECT_EQ(m_controller->checkForUpdatesStatusMenuItem()->text(), QStringLiteral("Check for &Updates\u2026"));
 
     m_controller->aboutStatusMenuItem()->trigger();
     QWidget *window = QVShowAboutBox()->window();

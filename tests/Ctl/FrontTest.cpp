@@ -28,6 +28,7 @@ struct StandInEffect
     QString identifier;
     QString name;
     int state = 0;
+    QString hotKey;
 };
 
 struct StandInDisplay
@@ -62,7 +63,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, StandInDisplay &d
 QDBusArgument &operator<<(QDBusArgument &argument, const StandInEffect &effect)
 {
     argument.beginStructure();
-    argument << effect.identifier << effect.name << effect.state;
+    argument << effect.identifier << effect.name << effect.state << effect.hotKey;
     argument.endStructure();
     return argument;
 }
@@ -70,7 +71,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const StandInEffect &effect)
 const QDBusArgument &operator>>(const QDBusArgument &argument, StandInEffect &effect)
 {
     argument.beginStructure();
-    argument >> effect.identifier >> effect.name >> effect.state;
+    argument >> effect.identifier >> effect.name >> effect.state >> effect.hotKey;
     argument.endStructure();
     return argument;
 }
@@ -176,7 +177,8 @@ protected:
         qDBusRegisterMetaType<QList<StandInDisplay>>();
         ASSERT_FALSE(m_bus.address().isEmpty()) << "dbus-daemon did not start";
         ASSERT_TRUE(m_home.isValid());
-        m_standIn.effects = {{QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), QStringLiteral("Night"), 1},
+        m_standIn.effects = {{QStringLiteral("6F1C2A10-0000-4000-8000-000000000001"), QStringLiteral("Night"), 1,
+                              QStringLiteral("Ctrl+Alt+N")},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000002"), QStringLiteral("Dim Ünter"), -1},
                              {QStringLiteral("6F1C2A10-0000-4000-8000-000000000003"), QStringLiteral("Reading"), 0}};
         // One display shows Night, one refused it, one shows nothing.
@@ -254,10 +256,10 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
         {{"quit"}, {"Quit()"}, ""},
         {{"list"},
          {"ListEffects()", "Displays()"},
-         "STATE  IDENTIFIER                            NAME\n"
-         "on     6F1C2A10-0000-4000-8000-000000000001  Night\n"
-         "mixed  6F1C2A10-0000-4000-8000-000000000002  Dim Ünter\n"
-         "off    6F1C2A10-0000-4000-8000-000000000003  Reading\n"
+         "STATE  IDENTIFIER                            HOT KEY         NAME\n"
+         "on     6F1C2A10-0000-4000-8000-000000000001  Ctrl+Alt+N      Night\n"
+         "mixed  6F1C2A10-0000-4000-8000-000000000002  -               Dim Ünter\n"
+         "off    6F1C2A10-0000-4000-8000-000000000003  -               Reading\n"
          "Not shown on HDMI-A-1: another program controls it\n"},
         {{"list", "--format", "json"},
          {"ListEffects()", "Displays()"},
@@ -275,7 +277,8 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "        \"display\": \"HDMI-A-1\",\n"
          "        \"reason\": \"another program controls it\"\n"
          "      }\n"
-         "    ]\n"
+         "    ],\n"
+         "    \"hotKey\": \"Ctrl+Alt+N\"\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000002\",\n"
@@ -283,7 +286,8 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "    \"state\": -1,\n"
          "    \"stateName\": \"mixed\",\n"
          "    \"shownOn\": [],\n"
-         "    \"refusedBy\": []\n"
+         "    \"refusedBy\": [],\n"
+         "    \"hotKey\": null\n"
          "  },\n"
          "  {\n"
          "    \"identifier\": \"6F1C2A10-0000-4000-8000-000000000003\",\n"
@@ -291,7 +295,8 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
          "    \"state\": 0,\n"
          "    \"stateName\": \"off\",\n"
          "    \"shownOn\": [],\n"
-         "    \"refusedBy\": []\n"
+         "    \"refusedBy\": [],\n"
+         "    \"hotKey\": null\n"
          "  }\n"
          "]\n"},
         {{"status"},
@@ -321,7 +326,7 @@ TEST_F(FrontTest, ControlCommandsCallTheApplicationAndSayWhatItAnswered)
     EXPECT_EQ(run({"status"}).out.toStdString(),
               "Tenebrix Pro is running on Wayland, wlroots gamma control; effects are off.\n"
               "No display shows anything: the compositor lists no output.\n");
-    EXPECT_EQ(run({"list"}).out.toStdString(), "STATE  IDENTIFIER                            NAME\n");
+    EXPECT_EQ(run({"list"}).out.toStdString(), "STATE  IDENTIFIER                            HOT KEY         NAME\n");
     EXPECT_EQ(run({"list", "--format", "json"}).out.toStdString(), "[]\n");
 }
 

@@ -1,5 +1,6 @@
 // tenebrix-pro end to end: launched on the test X server with a session bus and a fresh home,
 // driven over the bus, by hot keys and by its schedule.
+#include "AccessibleLookup.h"
 #include "E2ESupport.h"
 #include "GuardProcesses.h"
 #include "NotificationStandIn.h"
@@ -9,6 +10,7 @@
 #include "Effects/TXEffectGroup.h"
 #include "Effects/TXInvertEffect.h"
 #include "Foundation/QVDate.h"
+#include "HotKeys/GKHotKey.h"
 #include "ScreenGamma/QVColorProfile.h"
 #include "ScreenGamma/QVColorProfileTags.h"
 
@@ -68,7 +70,7 @@ protected:
 
     bool preferencesWindowShown()
     {
-        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Preferences$")}, env()).empty();
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Preferences( — Tenebrix Pro)?$")}, env()).empty();
     }
 
     QString writeDocument(const QString &name, const QByteArray &contents)
@@ -666,7 +668,7 @@ TEST_F(ApplicationTest, WithoutATrayTheWindowOpens)
     m_home->writeSettings(settings({night}, night));
     launch();
     const auto preferencesShown = [&] {
-        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro Preferences$")}, env()).empty();
+        return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Preferences( — Tenebrix Pro)?$")}, env()).empty();
     };
     EXPECT_FALSE(preferencesShown());
     EXPECT_TRUE(waitFor(preferencesShown, 20s)) << m_app->output().toStdString();
@@ -1112,7 +1114,16 @@ TEST_F(ApplicationTest, DocumentsGivenToASecondStartAreAddedAndSwitchedOn)
     EXPECT_NE(result.err.indexOf("not an effect document"), -1) << result.text();
     result = ctl({QStringLiteral("export"), QStringLiteral("Nobody"), exported}, env());
     EXPECT_EQ(result.exitCode, 1) << result.text();
-    EXPECT_EQ(listedNames(), (std::map<std::string, int>{{"Imported", 2}, {"Other", 1}}));
+    // The copy takes a free name: two rows of one name could not be told apart.
+    EXPECT_EQ(listedNames(), (std::map<std::string, int>{{"Imported", 1}, {"Imported 2", 1}, {"Other", 1}}));
+
+    // A second start with what is no effect says why and ends at once; the running one shows it.
+    const Result refused = run(binary("tenebrix-pro"), {text}, env(), 20000);
+    EXPECT_EQ(refused.exitCode, 1) << refused.text();
+    EXPECT_NE(refused.err.indexOf("not an effect document"), -1) << refused.text();
+    EXPECT_TRUE(waitFor([&] { return !visibleWindows({QStringLiteral("--name"), QStringLiteral("^Tenebrix Pro$")}, env()).empty(); }))
+        << m_app->output().toStdString();
+    EXPECT_EQ(listedNames(), (std::map<std::string, int>{{"Imported", 1}, {"Imported 2", 1}, {"Other", 1}}));
     quitAndCheckRestored();
 }
 
@@ -1158,5 +1169,68 @@ TEST_F(ApplicationTest, DraggingTheDimSliderReachesTheDisplays)
         const auto effects = storedEffects();
         return effects.size() == 1 && std::abs(effects.front()->dimEffect()->level() + 0.8f) < 1e-4f;
     }));
+    quitAndCheckRestored();
+}
+
+TEST_F(ApplicationTest, AScreenReaderGetsNamesRolesStatesAndValues)
+{
+    const auto night = makeEffect(QStringLiteral("Night Reading"), [](TXEffectGroup &g) {
+        g.dimEffect()->setLevel(-0.5f);
+        g.setHotKey(GKHotKey::hotKeyWithKeyCode(45, GKControlKeyMask | GKAlternateKeyMask));  // N
+    });
+    const auto day = makeEffect(QStringLiteral("Day"), [](TXEffectGroup &g) { g.invertEffect()->setSelected(true); });
+    m_home->writeSettings(settings({night, day}, night));
+    launch({}, accessibleEnvironment(env()));
+    ASSERT_EQ(run(binary("tenebrix-pro"), {}, env(), 20000).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return preferencesWindowShown(); }, 10s)) << m_app->output().toStdString();
+
+    // Everything as a screen reader reads it, over the accessibility bus.
+    std::vector<TXAccessibleNode> nodes;
+    const auto find = [&](const QString &role, const QString &name) -> const TXAccessibleNode * {
+        for (const TXAccessibleNode &node : nodes)
+            if (node.role == role && node.name == name)
+                return &node;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        nodes = tenebrixAccessibleNodes();
+        return find(QStringLiteral("list item"), QStringLiteral("Day")) != nullptr;
+    }, 15s)) << "no effect rows on the accessibility bus";
+
+    // The rows: the effect's name, its lines, whether it is on, and a toggle.
+    const TXAccessibleNode *row = find(QStringLiteral("list item"), QStringLiteral("Night Reading"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->description.contains(QStringLiteral("Ctrl+Alt+N"))) << row->description.toStdString();
+    EXPECT_TRUE(row->description.contains(QStringLiteral("Dim"))) << row->description.toStdString();
+    EXPECT_TRUE(row->hasState(TXAccessibleNode::Checkable));
+    EXPECT_TRUE(row->hasState(TXAccessibleNode::Checked));
+    const TXAccessibleNode *dayRow = find(QStringLiteral("list item"), QStringLiteral("Day"));
+    EXPECT_FALSE(dayRow->hasState(TXAccessibleNode::Checked));
+    EXPECT_TRUE(dayRow->actions.contains(QStringLiteral("Toggle"))) << dayRow->actions.join(", ").toStdString();
+
+    // Controls by what they show; values in what the user reads.
+    const std::pair<const char *, const char *> controls[] = {
+        {"push button", "Hot Keys…"},
+        {"push button", "Updates…"}, {"check box", "Invert colors"}, {"slider", "Dim level"},
+    };
+    for (const auto &[role, name] : controls)
+        EXPECT_TRUE(find(QString::fromUtf8(role), QString::fromUtf8(name))) << role << " \"" << name << "\"";
+    const TXAccessibleNode *dim = find(QStringLiteral("slider"), QStringLiteral("Dim level"));
+    ASSERT_TRUE(dim && dim->value);
+    EXPECT_EQ(*dim->value, 50.0);
+    EXPECT_EQ(*dim->maximum, 80.0);
+    const TXAccessibleNode *hue = find(QStringLiteral("slider"), QStringLiteral("Hue"));
+    ASSERT_TRUE(hue && hue->value);
+    EXPECT_EQ(*hue->minimum, -180.0);
+    EXPECT_EQ(*hue->value, 30.0);
+    // No nameless push buttons or check boxes.
+    for (const TXAccessibleNode &node : nodes) {
+        if (node.role == QLatin1String("push button") || node.role == QLatin1String("check box"))
+            EXPECT_FALSE(node.name.isEmpty()) << node.role.toStdString() << " " << node.path.toStdString();
+    }
+
+    // A screen reader's toggle switches the effect.
+    ASSERT_TRUE(tenebrixAccessibleDoAction(*dayRow, QStringLiteral("Toggle")));
+    EXPECT_TRUE(waitFor([&] { return listedStates()["Day"] == 1; })) << m_app->output().toStdString();
     quitAndCheckRestored();
 }

@@ -65,9 +65,9 @@ TEST(Localization, KeysThatAreNotTextsGetEnglishWording)
     EXPECT_FALSE(warning.contains(QStringLiteral("interfer "))) << warning.toStdString();
     EXPECT_TRUE(warning.contains(QStringLiteral("%1$@")) && warning.contains(QStringLiteral("%2$@")));
 
-    const QString location =
-        QVLocalizedString("You can enable Location Services in System Preferences in the Security and Privacy pane.");
-    EXPECT_FALSE(location.contains(QStringLiteral("System Preferences"))) << location.toStdString();
+    const QString launch = QVLocalizedString(
+        "Launch at login is more reliable when Tenebrix Pro is located in the Applications folder.");
+    EXPECT_FALSE(launch.contains(QStringLiteral("Applications folder"))) << launch.toStdString();
 }
 
 TEST(Localization, OtherKeysAreTheirOwnText)

@@ -28,7 +28,11 @@ protected:
         m_grabber = grabber.get();
         center()->setGrabber(std::move(grabber));
     }
-    void TearDown() override { center()->unregisterAllHotKeys(); }
+    void TearDown() override
+    {
+        center()->setSuspended(false);
+        center()->unregisterAllHotKeys();
+    }
 
     static GKHotKeyCenter *center() { return GKHotKeyCenter::sharedHotKeyCenter(); }
 
@@ -73,6 +77,35 @@ TEST_F(HotKeyCenterTest, PressAndReleaseCallTheActionsWithTheEventAndObject)
         EXPECT_EQ(call.event.modifierFlags, kSuperAlt);
         EXPECT_EQ(std::any_cast<std::string>(call.object), "effect");
     }
+}
+
+TEST_F(HotKeyCenterTest, WhileSuspendedNoKeyActsButOneHeldBeforeEnds)
+{
+    ASSERT_TRUE(center()->registerHotKey(kD, kSuperAlt, &m_targetA, recorder("release"), "stop",
+                                         recorder("press"), {}));
+    const std::uint32_t id = center()->registeredHotKeys().front()->hotKeyID;
+    // Held since before: its release still ends what its press began.
+    m_grabber->press(kD, kSuperAlt);
+    center()->setSuspended(true);
+    m_grabber->release(kD, kSuperAlt);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"press", "release"}));
+    // Let go of meanwhile: the keys reach the focused window and nothing acts, even for events
+    // the system had queued.
+    EXPECT_FALSE(m_grabber->isGrabbed(kD, kSuperAlt));
+    EXPECT_FALSE(m_grabber->press(kD, kSuperAlt));
+    GKHotKeyEvent press;
+    press.pressed = true;
+    m_grabber->deliverEvent(id, press);
+    m_grabber->deliverEvent(id, GKHotKeyEvent{});
+    // Registrations still answer as before and are taken when the pause ends.
+    EXPECT_TRUE(center()->registerHotKey(kF5, 0, &m_targetA, recorder("F5"), "f5", {}));
+    EXPECT_FALSE(center()->registerHotKey(kF5, 0, &m_targetA, recorder("F5"), "f5", {}));
+    EXPECT_FALSE(m_grabber->isGrabbed(kF5, 0));
+    center()->setSuspended(false);
+    EXPECT_TRUE(m_grabber->isGrabbed(kD, kSuperAlt));
+    EXPECT_TRUE(m_grabber->isGrabbed(kF5, 0));
+    type(kF5, 0);
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"press", "release", "F5"}));
 }
 
 TEST_F(HotKeyCenterTest, HeldKeyIsOnePressAndOneRelease)

@@ -205,7 +205,7 @@ void PrintTo(const AlertCase &c, std::ostream *os)
     *os << c.name;
 }
 
-const char *const kUnavailable = "Location Services are unavailable";
+const char *const kUnavailable = "Location services are off";
 const char *const kFailed = "Cannot get your location for sunrise and sunset";
 
 std::vector<AlertCase> alertCases()

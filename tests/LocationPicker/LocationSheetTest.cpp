@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -209,6 +210,40 @@ TEST_F(LocationSheet, TypingInTheSearchFieldSearchesOnceTypingPauses)
     // The result shows: Return now accepts it.
     pressReturn(sheet.searchField());
     EXPECT_EQ(m_ends.ends, 1);
+}
+
+TEST_F(LocationSheet, SeveralMatchesAreListedToChooseFromAndOneIsTakenAsItIs)
+{
+    QVCalendar::setTimeZone(QTimeZone("America/Chicago"));
+    TXLocationSheetController &sheet = open();
+    QListWidget *list = sheet.searchResultsList();
+    EXPECT_TRUE(list->isHidden());
+    typeInto(sheet.searchField(), QStringLiteral("Springfield"));
+    pressReturn(sheet.searchField());
+    settle();
+    ASSERT_FALSE(list->isHidden());
+    ASSERT_GT(list->count(), 1);
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        shown << list->item(row)->text();
+    // Place, region, country; the likeliest (here the user's own time zone) is chosen and shown.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Springfield, Illinois, United States of America"))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Springfield, Massachusetts, United States of America")))
+        << shown.join(" | ").toStdString();
+    ASSERT_GE(list->currentRow(), 0);
+    const TXCoordinate first = pin();
+    EXPECT_NEAR(sheet.currentCoordinateInTextFields().latitude, first.latitude, 1e-3);
+    // Choosing another moves fields and pin there.
+    const int other = shown.indexOf(QStringLiteral("Springfield, Massachusetts, United States of America"));
+    list->setCurrentRow(other);
+    EXPECT_NEAR(pin().latitude, 42.1, 0.1);
+    EXPECT_NEAR(sheet.currentCoordinateInTextFields().longitude, -72.6, 0.1);
+    // A search with one match takes it and lists nothing.
+    typeInto(sheet.searchField(), QStringLiteral("Osaka, Japan"));
+    pressReturn(sheet.searchField());
+    settle();
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_NEAR(pin().latitude, 34.7, 0.1);
 }
 
 namespace {

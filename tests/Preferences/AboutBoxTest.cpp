@@ -1,7 +1,9 @@
 #include "Foundation/QVBundleInfo.h"
 #include "Preferences/QVAboutBoxController.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -43,6 +45,11 @@ TEST(AboutBox, ShowsNameVersionCopyrightAndCreditsAndFetchesNothing)
     for (const char *placeholder : {"App\n", "Credits"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(placeholder))) << placeholder;
     EXPECT_TRUE(about->textView()->openExternalLinks());
+    // A dialog to screen readers, with named parts.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(about->window())->role(), QAccessible::Dialog);
+    EXPECT_EQ(about->textView()->accessibleName(), QStringLiteral("Version and credits"));
+    for (QLabel *label : about->window()->findChildren<QLabel *>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(about->textView()
                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.org/x.png")))
                     .isNull());

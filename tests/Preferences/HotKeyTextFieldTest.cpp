@@ -84,23 +84,23 @@ TEST_F(HotKeyTextFieldTest, KeysRecordClearRestoreOrAreIgnored)
         const char *text = "";
     };
     const Case cases[] = {
-        {"shift-A", {Qt::Key_A, Qt::ShiftModifier}, Records, 0, GKShiftKeyMask, "⇧A"},
-        {"super-F5", {Qt::Key_F5, Qt::MetaModifier}, Records, 96, GKCommandKeyMask | GKFunctionKeyMask, "⌘F5"},
+        {"shift-A", {Qt::Key_A, Qt::ShiftModifier}, Records, 0, GKShiftKeyMask, "Shift+A"},
+        {"super-F5", {Qt::Key_F5, Qt::MetaModifier}, Records, 96, GKCommandKeyMask | GKFunctionKeyMask, "Super+F5"},
         {"F5 alone is a function key", {Qt::Key_F5}, Records, 96, GKFunctionKeyMask, "F5"},
         {"ctrl-alt-1", {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier}, Records, 18,
-         GKControlKeyMask | GKAlternateKeyMask, "⌃⌥1"},
-        {"shift-1 types !", {Qt::Key_Exclam, Qt::ShiftModifier}, Records, 18, GKShiftKeyMask, "⇧1"},
+         GKControlKeyMask | GKAlternateKeyMask, "Ctrl+Alt+1"},
+        {"shift-1 types !", {Qt::Key_Exclam, Qt::ShiftModifier}, Records, 18, GKShiftKeyMask, "Shift+1"},
         {"keypad 5 with control", {Qt::Key_5, Qt::ControlModifier | Qt::KeypadModifier}, Records, 87,
-         GKControlKeyMask | GKNumericPadKeyMask, "⌃5"},
+         GKControlKeyMask | GKNumericPadKeyMask, "Ctrl+5"},
         {"by position: AZERTY's A key types Q", {Qt::Key_Q, Qt::MetaModifier, 24}, Records, 12, GKCommandKeyMask,
-         "⌘Q"},
+         "Super+Q"},
         {"by position: the key left of 1", {Qt::Key_twosuperior, Qt::ControlModifier, 49}, Records, 50,
-         GKControlKeyMask, "⌃`"},
-        {"control-delete records", {Qt::Key_Backspace, Qt::ControlModifier}, Records, 51, GKControlKeyMask, "⌃⌫"},
+         GKControlKeyMask, "Ctrl+`"},
+        {"control-delete records", {Qt::Key_Backspace, Qt::ControlModifier}, Records, 51, GKControlKeyMask, "Ctrl+Backspace"},
         {"super-forward delete records", {Qt::Key_Delete, Qt::MetaModifier, 119}, Records, 117,
-         GKCommandKeyMask | GKFunctionKeyMask, "⌘⌦"},
+         GKCommandKeyMask | GKFunctionKeyMask, "Super+Delete"},
         {"arrow alone is a function key", {Qt::Key_Up, Qt::NoModifier, 111}, Records, 126,
-         GKFunctionKeyMask | GKNumericPadKeyMask, "↑"},
+         GKFunctionKeyMask | GKNumericPadKeyMask, "Up"},
         {"escape", {Qt::Key_Escape}, Restores},
         {"return", {Qt::Key_Return}, Keeps},
         {"keypad enter", {Qt::Key_Enter, Qt::KeypadModifier}, Keeps},
@@ -138,7 +138,7 @@ TEST_F(HotKeyTextFieldTest, KeysRecordClearRestoreOrAreIgnored)
         case Restores:
         case Ignores:
             EXPECT_EQ(hotKey, m_original);
-            EXPECT_EQ(recorder()->text(), QStringLiteral("⌘D"));
+            EXPECT_EQ(recorder()->text(), QStringLiteral("Super+D"));
             break;
         case Clears:
             EXPECT_EQ(hotKey, nullptr);
@@ -155,14 +155,14 @@ TEST_F(HotKeyTextFieldTest, KeysRecordClearRestoreOrAreIgnored)
 TEST_F(HotKeyTextFieldTest, EscapePutsBackWhatTheFieldHadWhenRecordingBegan)
 {
     type({Qt::Key_F, Qt::ControlModifier});
-    EXPECT_EQ(recorder()->text(), QStringLiteral("⌃F"));
+    EXPECT_EQ(recorder()->text(), QStringLiteral("Ctrl+F"));
     const auto recorded = recorder()->hotKey();
 
     startRecording();
     type({Qt::Key_G, Qt::ControlModifier});  // ends the second recording...
     startRecording();
-    type({Qt::Key_Escape});                  // ...so Escape in a third goes back to ⌃G
-    EXPECT_EQ(recorder()->text(), QStringLiteral("⌃G"));
+    type({Qt::Key_Escape});                  // ...so Escape in a third goes back to Ctrl+G
+    EXPECT_EQ(recorder()->text(), QStringLiteral("Ctrl+G"));
 
     recorder()->setHotKey(recorded);
     startRecording();
@@ -186,7 +186,7 @@ TEST_F(HotKeyTextFieldTest, TabMovesTheFocusUnlessAModifierMakesItACombination)
     startRecording();
     type({Qt::Key_Tab, Qt::ControlModifier});
     ASSERT_NE(recorder()->hotKey(), nullptr);
-    EXPECT_EQ(recorder()->text(), QStringLiteral("⌃⇥"));
+    EXPECT_EQ(recorder()->text(), QStringLiteral("Ctrl+Tab"));
 }
 
 TEST_F(HotKeyTextFieldTest, WindowShortcutsDoNotTakeKeysFromTheRecorder)
@@ -205,7 +205,7 @@ TEST_F(HotKeyTextFieldTest, WindowShortcutsDoNotTakeKeysFromTheRecorder)
 TEST_F(HotKeyTextFieldTest, SettingTheHotKeyShowsItsTextAndStringAccessorsWarn)
 {
     recorder()->setHotKey(GKHotKey::hotKeyWithKeyCode(0, GKShiftKeyMask | GKControlKeyMask));
-    EXPECT_EQ(recorder()->text(), QStringLiteral("⌃⇧A"));
+    EXPECT_EQ(recorder()->text(), QStringLiteral("Ctrl+Shift+A"));
     recorder()->setHotKey(nullptr);
     EXPECT_TRUE(recorder()->text().isEmpty());
 

@@ -9,11 +9,16 @@
 #include "Foundation/QVCalendar.h"
 #include "Foundation/QVLocalization.h"
 #include "HotKeys/GKHotKey.h"
+#include "HotKeys/GKHotKeyCenter.h"
+#include "HotKeys/GKSimulatedHotKeyGrabber.h"
+#include "LocationPicker/TXLocationSheetController.h"
 #include "LoginItem/TXLoginItem.h"
 #include "Platform/Simulated/TXSimulatedDisplayServer.h"
 #include "Preferences/GKHotKeyTextField.h"
 #include "Preferences/TXCurvePreview.h"
 #include "Preferences/TXEffectCellView.h"
+#include "Preferences/TXEffectDocumentController.h"
+#include "Preferences/TXEffectListController.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
 #include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXPreferencesController.h"
@@ -22,9 +27,18 @@
 #include "Screens/TXScreenManager.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QSlider>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -203,11 +217,12 @@ TEST_F(PreferencesWindow, AddingAndDuplicatingGiveARowInEditingThatIsOn)
     EXPECT_TRUE(m_controller->rowView(1)->isEditingName());
     EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
 
-    // Typing names it; Return ends renaming.
+    // Typing names it; Return ends renaming, and the keyboard is back on the list.
     QTest::keyClicks(m_controller->rowView(1)->nameField(), "Reading");
     QTest::keyClick(m_controller->rowView(1)->nameField(), Qt::Key_Return);
     EXPECT_EQ(group(1)->name(), "Reading");
     EXPECT_FALSE(m_controller->rowView(1)->isEditingName());
+    EXPECT_TRUE(ui().effectsTableView->hasFocus());
 
     clickRow(0);
     QTest::mouseClick(ui().duplicateEffectButton, Qt::LeftButton);
@@ -231,13 +246,34 @@ TEST_F(PreferencesWindow, DeleteRemovesTheChosenEffectAndFadesItOut)
     settle();
     ASSERT_NEAR(m_server.shownTable(A).redTable[0], 1.0f, 1e-3);
     const std::shared_ptr<TXEffectGroup> removed = group(1);
+    const int minimumWidth = m_controller->window()->minimumSizeHint().width();
+    // Asked first: Cancel (the default, and Escape) keeps it; Remove removes it.
+    const auto answer = [this](QMessageBox::ButtonRole role) {
+        QMessageBox *question = m_controller->effectList()->removalQuestion();
+        ASSERT_TRUE(question);
+        EXPECT_TRUE(question->text().contains(QStringLiteral("Second")));
+        EXPECT_EQ(question->buttonRole(question->defaultButton()), QMessageBox::RejectRole);
+        for (QAbstractButton *button : question->buttons())
+            if (question->buttonRole(button) == role)
+                button->click();
+        QApplication::processEvents();
+    };
     ui().effectsTableView->setFocus();
     QTest::keyClick(ui().effectsTableView, Qt::Key_Delete);
+    answer(QMessageBox::RejectRole);
+    EXPECT_EQ(library().groups().size(), 2u);
+    QApplication::setActiveWindow(m_controller->window());
+    QTest::keyClick(ui().effectsTableView, Qt::Key_Delete);
+    answer(QMessageBox::DestructiveRole);
     EXPECT_EQ(library().groups().size(), 1u);
     EXPECT_EQ(m_controller->rowCount(), 1);
     EXPECT_EQ(screens().combinedStateForEffectGroup(*removed), 0);
     settle();
     EXPECT_NEAR(m_server.shownTable(A).redTable[0], 0.0f, 1e-3);
+    // With nothing chosen the window needs no more room than before.
+    QApplication::processEvents();
+
+    EXPECT_LE(m_controller->window()->minimumSizeHint().width(), minimumWidth);
 }
 
 TEST_F(PreferencesWindow, MixedStateOffersBothSwitchItems)
@@ -303,8 +339,8 @@ TEST_F(PreferencesWindow, TransformControlsWriteTheEditedEffect)
     EXPECT_TRUE(g.invertEffect()->isSelected());
     EXPECT_TRUE(g.overexposureEffect()->isSelected());
     EXPECT_TRUE(g.hdtvLuminanceEffect()->isSelected());
-    ui().colorFilterVividness->setValue(500);
-    ui().colorFilterHue->setValue(-1200);
+    ui().colorFilterVividness->setValue(50);  // percent
+    ui().colorFilterHue->setValue(-120);      // degrees
     EXPECT_TRUE(g.colorFilterEffect()->isSelected());
     EXPECT_FLOAT_EQ(g.colorFilterEffect()->vividness(), 0.5f);
     EXPECT_FLOAT_EQ(g.colorFilterEffect()->hue(), -120.0f);
@@ -385,6 +421,165 @@ TEST_F(PreferencesWindow, SunScheduleShowsTheNextSunEventAndDisablesThePicker)
     QVCalendar::setTimeZone(QTimeZone());
 }
 
+TEST_F(PreferencesWindow, WithoutALocationSunSchedulesAskForOne)
+{
+    ASSERT_TRUE(TXSunriseSunsetCalculator::sharedCalculator().unknownPosition());
+    group(0)->setActivationTimerKind(TXTimerKindSunset);
+    group(0)->setDeactivationTimerKind(TXTimerKindTime);
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    EXPECT_EQ(ui().activationTimePicker->text(), QStringLiteral("Choose a location…"));
+    const QString row = m_controller->rowView(0)->activationDescriptionLabel()->text();
+    EXPECT_TRUE(row.contains(QStringLiteral("Choose a location…"))) << row.toStdString();
+    // A fixed time needs no place.
+    EXPECT_NE(ui().deactivationTimePicker->text(), QStringLiteral("Choose a location…"));
+    // Once there is one, the sun's time shows, in the row too.
+    TXSunriseSunsetCalculator::sharedCalculator().setLatitude(48.85, 2.35, true);
+    EXPECT_NE(ui().activationTimePicker->text(), QStringLiteral("Choose a location…"));
+    EXPECT_FALSE(m_controller->rowView(0)->activationDescriptionLabel()->text().contains(QStringLiteral("location")));
+    TXSunriseSunsetCalculator::resetSharedCalculator();
+}
+
+TEST_F(PreferencesWindow, RowsTellScreenReadersNameLinesAndStateAndTakeTypeAheadAndSpace)
+{
+    group(0)->setName(QStringLiteral("Night Reading"));
+    group(0)->invertEffect()->setSelected(true);
+    library().addNewGroup()->setName(QStringLiteral("Day"));
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    QListWidget *list = ui().effectsTableView;
+    struct Row
+    {
+        const char *name;
+        const char *lines;
+        Qt::CheckState state;
+    };
+    const Row rows[] = {{"Night Reading", "Invert; No Hot Key; All Screens", Qt::Checked},
+                        {"Day", "No Effect; No Hot Key; All Screens", Qt::Unchecked}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        QListWidgetItem *item = list->item(i);
+        EXPECT_EQ(item->text(), QString::fromUtf8(rows[i].name));
+        EXPECT_EQ(item->data(Qt::AccessibleDescriptionRole).toString(), QString::fromUtf8(rows[i].lines));
+        EXPECT_EQ(item->checkState(), rows[i].state);
+        EXPECT_TRUE(item->flags() & Qt::ItemIsUserCheckable);
+        // As a screen reader sees it through Qt's accessibility: a checkable list item.
+        QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(list)->child(i);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(rows[i].name));
+        EXPECT_TRUE(cell->state().checkable);
+        EXPECT_EQ(bool(cell->state().checked), rows[i].state == Qt::Checked);
+    }
+    // A screen reader's toggle switches the effect as the row's box does, and the row follows.
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(screens().combinedStateForEffectGroup(*group(1)), 1);
+    EXPECT_TRUE(m_controller->rowView(1)->activationButton()->isChecked());
+    // Type-ahead chooses by name; Space switches the chosen row.
+    list->setFocus();
+    QTest::keyClicks(list, QStringLiteral("ni"));
+    EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 0);
+    const int before = screens().combinedStateForEffectGroup(*group(0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_NE(screens().combinedStateForEffectGroup(*group(0)), before);
+    EXPECT_EQ(list->item(0)->checkState(), before == 1 ? Qt::Unchecked : Qt::Checked);
+    // A renamed effect is found by its new name.
+    group(1)->setName(QStringLiteral("Evening"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Evening"));
+}
+
+TEST_F(PreferencesWindow, ControlsAreNamedAfterWhatTheyShowAndCountInTheUsersUnits)
+{
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    const std::pair<QWidget *, const char *> named[] = {
+        {ui().hotKeyField, "Hot key"},
+        {ui().removeHotKeyButton, "Clear"},
+        {ui().manualActionDurationField, "Fade by hand"},
+        {ui().timerActionDurationField, "Fade by schedule"},
+        {ui().affectedScreens, "Screens"},
+        {ui().hotKeysButton, "Hot Keys…"},
+        {ui().automaticUpdatesButton, "Updates…"},
+        {ui().chooseLocationButton, "Choose Location…"},
+        {ui().invertScreen, "Invert colors"},
+        {ui().colorFilterHue, "Hue"},
+    };
+    for (const auto &[control, name] : named) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(name));
+    }
+    // Qt names a combo box by its value on Linux, as GTK does, and gives its label as a relation.
+    for (const auto &[box, label] : {std::pair{ui().activationTimerKindPopUpButton, ui().activationLabel},
+                                     std::pair{ui().deactivationTimerKindPopUpButton, ui().deactivationLabel}}) {
+        const auto relations = QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
+        ASSERT_EQ(relations.size(), 1);
+        EXPECT_EQ(relations.first().first->object(), label);
+    }
+    // What the name no longer says is the description.
+    EXPECT_EQ(ui().hotKeysButton->accessibleDescription(), QStringLiteral("Adjustment hot keys"));
+    // Sliders count as they read: percent dimmer, percent vivid, degrees of hue.
+    struct Slider
+    {
+        QSlider *slider;
+        int minimum, maximum;
+    };
+    for (const Slider &s : {Slider{ui().dimLevel, 0, 80}, Slider{ui().colorFilterVividness, 0, 100},
+                            Slider{ui().colorFilterHue, -180, 180}}) {
+        EXPECT_EQ(s.slider->minimum(), s.minimum) << s.slider->objectName().toStdString();
+        EXPECT_EQ(s.slider->maximum(), s.maximum) << s.slider->objectName().toStdString();
+        EXPECT_FALSE(s.slider->invertedAppearance());
+    }
+    group(0)->dimEffect()->setLevel(-0.5f);
+    group(0)->colorFilterEffect()->setHue(-120.0f);
+    QAccessibleValueInterface *dim = QAccessible::queryAccessibleInterface(ui().dimLevel)->valueInterface();
+    ASSERT_TRUE(dim);
+    EXPECT_EQ(dim->currentValue().toInt(), 50);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui().colorFilterHue)->valueInterface()->currentValue().toInt(), -120);
+    // The three sliders start at one edge.
+    const auto left = [this](QWidget *w) { return w->mapTo(m_controller->window(), QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(ui().dimLevel), left(ui().colorFilterVividness));
+    EXPECT_EQ(left(ui().dimLevel), left(ui().colorFilterHue));
+}
+
+TEST_F(PreferencesWindow, AProfileServiceThatRefusesIsSaidBesideTheOption)
+{
+    struct RefusingApplicator : AcceptingApplicator
+    {
+        bool refuse = true;
+        void applyProfileAtURL(const std::optional<QUrl> &, TXDisplayID, ReplyHandler reply, ErrorHandler) override
+        {
+            reply(!refuse);
+        }
+    };
+    auto applicator = std::make_unique<RefusingApplicator>();
+    RefusingApplicator *service = applicator.get();
+    m_profileManager = std::make_unique<TXProfileManager>(std::move(applicator), std::make_unique<InlineQueue>(),
+                                                          [](double) {});
+    TXProfileManager::setShared(m_profileManager.get());
+    m_defaults->setBool("ApplyToColorProfile", true);
+    open();
+    QLabel *problem = ui().applyToColorProfileProblem;
+    EXPECT_TRUE(problem->isHidden());
+    const auto send = [this] {
+        m_profileManager->setApplyEnabled(true);
+        m_profileManager->setProfileURL(QUrl::fromLocalFile(m_dir.path() + "/p.icc"), A);
+        m_profileManager->applyPendingProfiles();
+    };
+    send();
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("refused"))) << problem->text().toStdString();
+    // Only while the option is on.
+    clickBox(ui().applyToColorProfile);
+    EXPECT_TRUE(problem->isHidden());
+    m_defaults->setBool("ApplyToColorProfile", true);
+    EXPECT_FALSE(problem->isHidden());
+    // A service that says yes again clears it.
+    service->refuse = false;
+    send();
+    EXPECT_TRUE(problem->isHidden());
+}
+
 TEST_F(PreferencesWindow, HotKeyFieldRecordsAndClears)
 {
     screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
@@ -403,6 +598,185 @@ TEST_F(PreferencesWindow, HotKeyFieldRecordsAndClears)
     QTest::mouseClick(ui().removeHotKeyButton, Qt::LeftButton);
     EXPECT_FALSE(group(0)->hotKey());
     EXPECT_TRUE(ui().removeHotKeyButton->isHidden());
+}
+
+TEST_F(PreferencesWindow, AKeyThatAlreadyDoesSomethingIsNamedAndNotTaken)
+{
+    group(0)->setName(QStringLiteral("Night Reading"));
+    group(0)->setHotKey(GKHotKey::hotKeyWithKeyCode(kKeyD, GKControlKeyMask | GKAlternateKeyMask));
+    const std::shared_ptr<TXEffectGroup> second = library().addNewGroup();
+    second->setName(QStringLiteral("Day"));
+    m_defaults->setInteger("TXDimDarkerHotKeyCode", 3);  // F
+    m_defaults->setInteger("TXDimDarkerHotKeyModififers", qint64(GKControlKeyMask));
+    screens().activateEffectGroup(second, TXTransitionNone, m_clock.now());
+    open();
+    ASSERT_EQ(m_controller->editedGroup(), second);
+    GKHotKeyTextField *field = ui().hotKeyField;
+    QLabel *message = ui().hotKeyMessageLabel;
+    EXPECT_TRUE(message->isHidden());
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *said;  // empty: taken
+    };
+    const Case cases[] = {
+        {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, "Ctrl+Alt+D already switches Night Reading."},
+        {Qt::Key_F, Qt::ControlModifier, "Ctrl+F is already the hot key for “Dim darker”."},
+        {Qt::Key_G, Qt::ControlModifier, ""},
+        {Qt::Key_G, Qt::ControlModifier, ""},  // its own key again is no conflict
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_EQ(message->isHidden(), !*c.said);
+        if (*c.said) {
+            EXPECT_EQ(message->text().toStdString(), c.said);
+            EXPECT_FALSE(second->hotKey() && second->hotKey()->keyCode() != 5);  // unchanged: none or G
+        } else {
+            ASSERT_TRUE(second->hotKey());
+            EXPECT_EQ(second->hotKey()->keyCode(), 5);  // G
+        }
+        EXPECT_EQ(field->text(), second->hotKey() ? QStringLiteral("Ctrl+G") : QString());
+    }
+    EXPECT_EQ(group(0)->hotKey()->keyCode(), kKeyD);
+
+    // The sheet names what its keys already do, effects and other adjustments alike.
+    QTest::mouseClick(ui().hotKeysButton, Qt::LeftButton);
+    TXHotKeyPreferencesController *sheet = m_controller->hotKeyPreferences();
+    ASSERT_TRUE(sheet);
+    QApplication::setActiveWindow(sheet);
+    GKHotKeyTextField *brighter = sheet->field(1);
+    brighter->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(brighter, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(sheet->messageLabel()->text(), QStringLiteral("Ctrl+G already switches Day."));
+    EXPECT_FALSE(m_defaults->hasStoredValue("TXDimBrighterHotKeyCode"));
+    EXPECT_TRUE(brighter->text().isEmpty());
+    brighter->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(brighter, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(sheet->messageLabel()->text(), QStringLiteral("Ctrl+F is already the hot key for “Dim darker”."));
+    sheet->field(0)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(sheet->field(0), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(sheet->messageLabel()->isHidden());
+    EXPECT_EQ(sheet->field(0)->text(), QStringLiteral("Ctrl+Shift+F"));
+}
+
+TEST_F(PreferencesWindow, WhileAKeyIsRecordedNoHotKeyActs)
+{
+    GKHotKeyCenter *center = GKHotKeyCenter::sharedHotKeyCenter();
+    auto grabber = std::make_unique<GKSimulatedHotKeyGrabber>();
+    GKSimulatedHotKeyGrabber *keys = grabber.get();
+    center->setGrabber(std::move(grabber));
+    int toggles = 0;
+    ASSERT_TRUE(center->registerHotKey(kKeyD, GKControlKeyMask, [&](const GKHotKeyEvent &) { ++toggles; }));
+    screens().activateEffectGroup(group(0), TXTransitionNone, m_clock.now());
+    open();
+    ASSERT_EQ(m_controller->editedGroup(), group(0));
+
+    ui().hotKeyField->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(center->isSuspended());
+    // The key is let go of, so it reaches the field, and stays let go of for keys registered meanwhile.
+    EXPECT_FALSE(keys->press(kKeyD, GKControlKeyMask));
+    EXPECT_TRUE(center->registerHotKey(kKeyD, GKAlternateKeyMask, [&](const GKHotKeyEvent &) { ++toggles; }));
+    EXPECT_FALSE(keys->isGrabbed(kKeyD, GKAlternateKeyMask));
+    QTest::keyClick(ui().hotKeyField, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(center->isSuspended());
+    EXPECT_TRUE(keys->isGrabbed(kKeyD, GKControlKeyMask));
+    EXPECT_TRUE(keys->isGrabbed(kKeyD, GKAlternateKeyMask));
+    EXPECT_TRUE(keys->press(kKeyD, GKControlKeyMask));
+    keys->release(kKeyD, GKControlKeyMask);
+    EXPECT_EQ(toggles, 1);
+
+    // Another program's window taking the keyboard ends the pause; coming back resumes it.
+    ui().hotKeyField->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(center->isSuspended());
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QApplication::setActiveWindow(&elsewhere);
+    QApplication::processEvents();
+    EXPECT_FALSE(center->isSuspended());
+    m_controller->window()->activateWindow();
+    QApplication::setActiveWindow(m_controller->window());
+    QApplication::processEvents();
+    ui().hotKeyField->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(center->isSuspended());
+    m_controller.reset();  // the field goes with its window
+    EXPECT_FALSE(center->isSuspended());
+    center->unregisterAllHotKeys();
+    center->setGrabber(std::make_unique<GKSimulatedHotKeyGrabber>());
+}
+
+namespace {
+
+// The letter after a single "&" of a text, lower-cased; none without one.
+QChar altLetter(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).toLower();
+    }
+    return {};
+}
+
+// Each Alt letter of a window leads to one place: among its buttons, check boxes, labels with a
+// partner and menu titles; and within each of its menus, among the menu's items.
+void expectUniqueAltLetters(QWidget *window, const QString &what)
+{
+    ASSERT_TRUE(window) << what.toStdString();
+    auto check = [&](const std::vector<std::pair<QString, QString>> &texts, const QString &scope) {
+        std::map<QChar, QStringList> owners;
+        for (const auto &[text, owner] : texts)
+            if (const QChar letter = altLetter(text); !letter.isNull())
+                owners[letter] << owner + QStringLiteral(" \"") + text + QLatin1Char('"');
+        for (const auto &[letter, list] : owners)
+            EXPECT_EQ(list.size(), 1) << scope.toStdString() << ": Alt+" << QString(letter).toStdString() << " on "
+                                      << list.join(QStringLiteral(", ")).toStdString();
+    };
+    std::vector<std::pair<QString, QString>> texts;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        texts.emplace_back(button->text(), button->objectName());
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy())
+            texts.emplace_back(label->text(), label->objectName());
+    if (auto *main = qobject_cast<QMainWindow *>(window)) {
+        for (QAction *title : main->menuBar()->actions())
+            texts.emplace_back(title->text(), QStringLiteral("menu"));
+    }
+    check(texts, what);
+    for (QMenu *menu : window->findChildren<QMenu *>()) {
+        std::vector<std::pair<QString, QString>> items;
+        for (QAction *item : menu->actions())
+            items.emplace_back(item->text(), QStringLiteral("item"));
+        check(items, what + QStringLiteral(", menu ") + menu->title());
+    }
+}
+
+} // namespace
+
+TEST_F(PreferencesWindow, EveryWindowHasEachAltLetterOnce)
+{
+    open();
+    expectUniqueAltLetters(m_controller->window(), QStringLiteral("preferences"));
+    QMenu *context = m_controller->contextMenuForRow(0);
+    expectUniqueAltLetters(context, QStringLiteral("row menu"));
+    delete context;
+    m_controller->setupHotKeys();
+    expectUniqueAltLetters(m_controller->hotKeyPreferences(), QStringLiteral("hot keys"));
+    m_controller->hotKeyPreferences()->doneDismiss();
+    m_controller->setupAutomaticUpdates();
+    ASSERT_TRUE(m_controller->updatePreferences());
+    expectUniqueAltLetters(m_controller->updatePreferences()->window(), QStringLiteral("updates"));
+    m_controller->updatePreferences()->doneDismiss();
+    m_controller->chooseLocation();
+    ASSERT_TRUE(m_controller->locationSheet());
+    expectUniqueAltLetters(m_controller->locationSheet()->window(), QStringLiteral("location"));
 }
 
 TEST_F(PreferencesWindow, ScreensMenuChoosesTheAffectedDisplays)
@@ -614,7 +988,7 @@ TEST_F(PreferencesWindow, RowLinesSayWhatWhenAndWhere)
          "Invert, Tint", "No Hot Key", "All Screens"},
         {"hot key only",
          [](TXEffectGroup &g) { g.setHotKey(GKHotKey::hotKeyWithKeyCode(kKeyD, GKControlKeyMask)); }, "No Effect",
-         "⌃D", "All Screens"},
+         "Ctrl+D", "All Screens"},
         {"fixed activation",
          [](TXEffectGroup &g) { g.setActivationTimerKind(TXTimerKindTime); }, "No Effect",
          "No Hot Key  " + time2200 + "  \u2014", "All Screens"},
@@ -731,25 +1105,95 @@ TEST_F(PreferencesWindow, SavedAndReopenedEffectComesBackAsANewEffectThatIsOn)
     ASSERT_TRUE(QFile::exists(path));
     const std::optional<QVPlistDictionary> saved = TXEffectDocument::readFromFile(path, nullptr);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, g.dictionary());
+    // Every value is written out, those never set as the effect reads them.
+    const QVPlistDictionary stored = g.dictionary();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(saved->value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_FLOAT_EQ(saved->value("ColorFilterHue").toReal(), 30.0);
+    EXPECT_EQ(saved->value("TXTimerDeactivationKind"), QVPlistValue(qint64(0)));
 
+    // The copies are the same effect under free names.
+    const auto sameEffect = [](const TXEffectGroup &a, const TXEffectGroup &b) {
+        QVPlistDictionary left = TXEffectDocument::dictionaryForEffect(a);
+        QVPlistDictionary right = TXEffectDocument::dictionaryForEffect(b);
+        for (const char *key : {"TXEffectIdentifier", "TXEffectName"}) {
+            left.remove(key);
+            right.remove(key);
+        }
+        return left == right;
+    };
+    const char *const names[] = {"Reading 2", "Reading 3"};
     for (size_t i : {1u, 2u}) {
         ASSERT_TRUE(m_controller->openEffectFile(path));
         ASSERT_EQ(library().groups().size(), i + 1);
         TXEffectGroup &copy = *group(i);
-        EXPECT_EQ(copy.name(), "Reading");
+        EXPECT_EQ(copy.name(), names[i - 1]);
         EXPECT_NE(copy.identifier(), g.identifier());
+        EXPECT_TRUE(sameEffect(copy, g));
         EXPECT_FLOAT_EQ(copy.dimEffect()->level(), -0.3f);
         EXPECT_TRUE(copy.invertEffect()->isSelected());
         EXPECT_EQ(copy.activationTimerKind(), TXTimerKindSunset);
         EXPECT_EQ(copy.objectForKey("SomeFutureKey"), QVPlistValue("kept"));
-        // A hue that was never set comes back as 0 through the slider.
-        EXPECT_EQ(copy.colorFilterEffect()->hue(), 0.0f);
+        EXPECT_FLOAT_EQ(copy.colorFilterEffect()->hue(), 30.0f);
         EXPECT_EQ(screens().combinedStateForEffectGroup(copy), 1);
     }
     EXPECT_NE(group(1)->identifier(), group(2)->identifier());
     EXPECT_EQ(m_controller->editedGroup(), group(2));
     EXPECT_EQ(m_controller->clickedOrSelectedIndex(), 2);
+    // The save panel and the open panel start where the document went.
+    m_controller->restoreEffect();
+    ASSERT_TRUE(m_controller->openPanel());
+    EXPECT_EQ(m_controller->openPanel()->directory().absolutePath(), QDir(m_dir.path()).absolutePath());
+    m_controller->openPanel()->reject();
+}
+
+TEST_F(PreferencesWindow, AnOpenedEffectGetsAFreeNameAndKeepsItsHotKeyOnlyWhenUnused)
+{
+    struct Case
+    {
+        const char *name;
+        const char *taken;          // names already in the library
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Night Reading", "Night Reading", "Night Reading 2"},
+        {"Night Reading", "Night Reading|Night Reading 2", "Night Reading 3"},
+        {"Night Reading 2", "Night Reading 2", "Night Reading 3"},
+        {"Evening", "Night Reading", "Evening"},
+        {"2", "2", "2 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_defaults->removeObject("TXEffectGroups");
+        TXEffectManager::resetSharedEffectManager();
+        const QStringList taken = QString::fromUtf8(c.taken).split('|');
+        group(0)->setName(taken.first());
+        for (const QString &name : taken.mid(1))
+            library().addNewGroup()->setName(name);
+        EXPECT_EQ(TXEffectDocumentController::freeEffectName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected));
+    }
+
+    m_defaults->removeObject("TXEffectGroups");
+    TXEffectManager::resetSharedEffectManager();
+    group(0)->setName("Night Reading");
+    group(0)->setHotKey(GKHotKey::hotKeyWithKeyCode(kKeyD, GKControlKeyMask | GKAlternateKeyMask));
+    open();
+    QVPlistDictionary document{{"TXEffectName", "Night Reading"}, {"UseHotKey", true}, {"HotKeyCode", kKeyD},
+                               {"HotKeyModifiers", qint64(GKControlKeyMask | GKAlternateKeyMask)}};
+    std::shared_ptr<TXEffectGroup> added = m_controller->openEffectData(QVPlistValue(document).toXMLPlistData());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->name(), "Night Reading 2");
+    EXPECT_FALSE(added->hotKey());
+    ASSERT_TRUE(m_controller->alert());
+    EXPECT_TRUE(m_controller->alert()->informativeText().contains("Ctrl+Alt+D already switches Night Reading."))
+        << m_controller->alert()->informativeText().toStdString();
+    m_controller->alert()->close();
+    // A key nobody uses comes along.
+    document.insert("HotKeyCode", qint64(5));
+    added = m_controller->openEffectData(QVPlistValue(document).toXMLPlistData());
+    ASSERT_TRUE(added && added->hotKey());
+    EXPECT_EQ(added->name(), "Night Reading 3");
+    EXPECT_EQ(added->hotKey()->keyCode(), 5);
 }
 
 TEST_F(PreferencesWindow, ImportedLevelsDecideTheFlagsThroughTheControls)
@@ -773,7 +1217,8 @@ TEST_F(PreferencesWindow, ImportedLevelsDecideTheFlagsThroughTheControls)
     EXPECT_TRUE(imported.dimEffect()->isSelected());
     EXPECT_FLOAT_EQ(imported.dimEffect()->level(), -0.5f);
     EXPECT_FALSE(imported.colorFilterEffect()->isSelected());
-    EXPECT_EQ(imported.colorFilterEffect()->hue(), 0.0f);
+    // What the document lacks reads as the effect's default.
+    EXPECT_FLOAT_EQ(imported.colorFilterEffect()->hue(), 30.0f);
     // Only a real boolean true checks a box.
     EXPECT_FALSE(imported.invertEffect()->isSelected());
 }

@@ -77,7 +77,9 @@ TEST_F(PortalHotKeys, TheHotKeysAreBoundAsOneSessionAndTheirPressesAndReleasesAr
     EXPECT_EQ(record.session, grabber.sessionHandle());
     const QString dID = GKPortalHotKeyGrabber::shortcutID(kKeyD, GKControlKeyMask | GKAlternateKeyMask);
     for (const GKPortalShortcut &shortcut : record.bound) {
-        EXPECT_TRUE(shortcut.properties.value(QStringLiteral("description")).toString().startsWith(QStringLiteral("Tenebrix Pro")));
+        // The desktop's settings list it under the keys as the desktop writes them.
+        EXPECT_EQ(shortcut.properties.value(QStringLiteral("description")).toString(),
+                  shortcut.id == dID ? QStringLiteral("Tenebrix Pro: Ctrl+Alt+D") : QStringLiteral("Tenebrix Pro: Shift+Super+F1"));
         const QString trigger = shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
         EXPECT_EQ(trigger, shortcut.id == dID ? QStringLiteral("CTRL+ALT+d") : QStringLiteral("SHIFT+LOGO+F1"));
     }

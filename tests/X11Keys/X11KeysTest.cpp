@@ -277,7 +277,7 @@ TEST_F(X11KeysTest, KeysAreNamedAfterTheServersLayout)
         layout.textForKeyCode(keyCode);
     EXPECT_EQ(layout.keymapCompilationCount(), 2);
     ASSERT_TRUE(GKX11KeyboardLayout::install());
-    EXPECT_EQ(GKStringForKeyCode(12, GKCommandKeyMask).toUpper(), QStringLiteral("⌘A"));
+    EXPECT_EQ(GKStringForKeyCode(12, GKCommandKeyMask), QStringLiteral("Super+A"));
     GKSetKeyboardLayoutTranslator({});
     EXPECT_TRUE(setLayout("us"));
 }

@@ -53,10 +53,10 @@ TEST(X11Recorder, RecordsTypedCombinationsByKeyPosition)
         const char *text;
     };
     const Case cases[] = {
-        {"ctrl+shift+a", 0, GKControlKeyMask | GKShiftKeyMask, "⌃⇧A"},
-        {"super+F5", 96, GKCommandKeyMask | GKFunctionKeyMask, "⌘F5"},
-        {"alt+KP_5", 87, GKAlternateKeyMask | GKNumericPadKeyMask, "⌥5"},
-        {"shift+1", 18, GKShiftKeyMask, "⇧1"},
+        {"ctrl+shift+a", 0, GKControlKeyMask | GKShiftKeyMask, "Ctrl+Shift+A"},
+        {"super+F5", 96, GKCommandKeyMask | GKFunctionKeyMask, "Super+F5"},
+        {"alt+KP_5", 87, GKAlternateKeyMask | GKNumericPadKeyMask, "Alt+5"},
+        {"shift+1", 18, GKShiftKeyMask, "Shift+1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);

@@ -25,10 +25,6 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>You can enable Location Services in System Preferences in the Security and Privacy pane.</source>
-        <translation>Turn on location services in your desktop&apos;s privacy settings (GeoClue), or set your location by hand.</translation>
-    </message>
-    <message>
         <source>Launch at login is more reliable when Tenebrix Pro is located in the Applications folder.</source>
         <translation>Launch at login is more reliable when Tenebrix Pro is installed in a system folder such as /usr or /usr/local.</translation>
     </message>

@@ -180,8 +180,32 @@ bool GKX11HotKeyGrabber::registerHotKey(std::uint16_t keyCode, std::uint64_t mod
             return false;
     if (!_grab(*grab))
         return false;
+    // Taken to learn whether the server grants it; while suspended the key stays free.
+    if (m_suspended) {
+        _ungrab(*grab);
+        XSync(m_display, False);
+    }
     m_grabs[hotKeyID] = *grab;
     return true;
+}
+
+void GKX11HotKeyGrabber::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    if (!m_display || m_lost)
+        return;
+    if (suspended) {
+        for (const auto &[id, grab] : m_grabs)
+            _ungrab(grab);
+        XSync(m_display, False);
+        return;
+    }
+    // Another program may have taken a key meanwhile: that hot key no longer acts, as at
+    // registration.
+    for (auto it = m_grabs.begin(); it != m_grabs.end();)
+        it = _grab(it->second) ? std::next(it) : (m_lost ? m_grabs.end() : m_grabs.erase(it));
 }
 
 bool GKX11HotKeyGrabber::_grab(const Grab &grab)
@@ -222,7 +246,10 @@ void GKX11HotKeyGrabber::_mappingChanged()
     _readModifierMapping();
     for (auto it = m_grabs.begin(); it != m_grabs.end();) {
         const std::optional<Grab> grab = _grabFor(it->second.keyCode, it->second.modifierFlags);
-        if (grab && _grab(*grab)) {
+        if (grab && m_suspended) {
+            it->second = *grab;  // taken again when resumed
+            ++it;
+        } else if (grab && _grab(*grab)) {
             it->second = *grab;
             ++it;
         } else {

@@ -26,6 +26,7 @@ public:
 
     bool registerHotKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::uint32_t hotKeyID) override;
     void unregisterHotKey(std::uint32_t hotKeyID) override;
+    void setSuspended(bool suspended) override;
 
     // Handles whatever the connection has queued (also done whenever the event loop goes idle).
     void processPendingEvents();
@@ -54,6 +55,7 @@ private:
 
     _XDisplay *m_display = nullptr;
     bool m_lost = false;  // the X server went away: nothing more is sent or read
+    bool m_suspended = false;  // the grabs in m_grabs are let go of until resumed
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::map<std::uint32_t, Grab> m_grabs;   // hot-key id → grab
     std::map<int, std::uint32_t> m_down;     // X key code held down → id it went down in
