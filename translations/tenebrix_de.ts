@@ -15,18 +15,6 @@
         <source>Effect name</source>
         <translation>Name des Effekts</translation>
     </message>
-    <message>
-        <source>Transforms</source>
-        <translation>Veränderungen</translation>
-    </message>
-    <message>
-        <source>Hot key and schedule</source>
-        <translation>Tastenkürzel und Zeitplan</translation>
-    </message>
-    <message>
-        <source>Screens</source>
-        <translation>Bildschirme</translation>
-    </message>
 </context>
 <context>
     <name>Localizable</name>
@@ -163,18 +151,6 @@
         <translation>Ihr Standort für Sonnenauf- und -untergang lässt sich nicht ermitteln</translation>
     </message>
     <message>
-        <source>Make sure Wi-Fi is enabled to find your location. You can also set your location manually.</source>
-        <translation>Schalten Sie WLAN ein, damit Ihr Standort gefunden werden kann. Sie können Ihren Standort auch von Hand festlegen.</translation>
-    </message>
-    <message>
-        <source>Location Services are unavailable</source>
-        <translation>Die Standortdienste sind nicht verfügbar</translation>
-    </message>
-    <message>
-        <source>You can enable Location Services in System Preferences in the Security and Privacy pane.</source>
-        <translation>Schalten Sie die Standortdienste in den Datenschutzeinstellungen Ihrer Arbeitsumgebung ein (GeoClue) oder legen Sie Ihren Standort von Hand fest.</translation>
-    </message>
-    <message>
         <source>Tenebrix Pro</source>
         <translation>Tenebrix Pro</translation>
     </message>
@@ -307,32 +283,12 @@
         <translation>Fertig</translation>
     </message>
     <message>
-        <source>Tenebrix Pro Preferences</source>
-        <translation>Tenebrix Pro – Einstellungen</translation>
-    </message>
-    <message>
         <source>&amp;Tenebrix Pro</source>
         <translation>&amp;Tenebrix Pro</translation>
     </message>
     <message>
-        <source>Software Update…</source>
-        <translation>Aktualisierungen …</translation>
-    </message>
-    <message>
-        <source>Hot Keys…</source>
-        <translation>Tastenkürzel …</translation>
-    </message>
-    <message>
         <source>&amp;Effects</source>
         <translation>&amp;Effekte</translation>
-    </message>
-    <message>
-        <source>&amp;Window</source>
-        <translation>&amp;Fenster</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
     </message>
     <message>
         <source>Close anyway</source>
@@ -373,34 +329,6 @@
     <message>
         <source>HDTV Luminance Off</source>
         <translation>HDTV-Luminanz aus</translation>
-    </message>
-    <message>
-        <source>Switch Effect On</source>
-        <translation>Effekt einschalten</translation>
-    </message>
-    <message>
-        <source>Switch Effect Off</source>
-        <translation>Effekt ausschalten</translation>
-    </message>
-    <message>
-        <source>Rename Effect</source>
-        <translation>Effekt umbenennen</translation>
-    </message>
-    <message>
-        <source>Duplicate Effect</source>
-        <translation>Effekt duplizieren</translation>
-    </message>
-    <message>
-        <source>Remove Effect</source>
-        <translation>Effekt entfernen</translation>
-    </message>
-    <message>
-        <source>Save Effect…</source>
-        <translation>Effekt speichern …</translation>
-    </message>
-    <message>
-        <source>Open Effect…</source>
-        <translation>Effekt öffnen …</translation>
     </message>
     <message>
         <source>it is larger than an effect document can be</source>
@@ -582,6 +510,38 @@
         <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
         <translation>Der Profildienst ist nicht erreichbar (%1). Der Effekt ist auf den Bildschirmen weiterhin zu sehen.</translation>
     </message>
+    <message>
+        <source>S&amp;witch Effect On</source>
+        <translation>Effekt e&amp;inschalten</translation>
+    </message>
+    <message>
+        <source>Switch Effect O&amp;ff</source>
+        <translation>Effekt &amp;ausschalten</translation>
+    </message>
+    <message>
+        <source>&amp;Rename Effect</source>
+        <translation>Effekt u&amp;mbenennen</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Effect</source>
+        <translation>Effekt &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>Re&amp;move Effect</source>
+        <translation>Effekt &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Effect…</source>
+        <translation>Effekt &amp;speichern …</translation>
+    </message>
+    <message>
+        <source>&amp;New Effect</source>
+        <translation>&amp;Neuer Effekt</translation>
+    </message>
+    <message>
+        <source>&amp;Open Effect…</source>
+        <translation>Effekt ö&amp;ffnen …</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -677,22 +637,6 @@
         <translation>Download-Seite besuchen</translation>
     </message>
     <message>
-        <source>Check for Updates…</source>
-        <translation>Nach Aktualisierungen suchen …</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Automatisch nach Aktualisierungen suchen</translation>
-    </message>
-    <message>
-        <source>Check Now</source>
-        <translation>Jetzt suchen</translation>
-    </message>
-    <message>
-        <source>Return to Stable Updates…</source>
-        <translation>Zu stabilen Aktualisierungen zurückkehren …</translation>
-    </message>
-    <message>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
@@ -728,10 +672,6 @@
         <translation>Diese Tasten wirken überall auf den zuletzt eingeschalteten Effekt. Klicken Sie in ein Feld und drücken Sie die Tastenkombination.</translation>
     </message>
     <message>
-        <source>Dim darker:</source>
-        <translation>Dunkler:</translation>
-    </message>
-    <message>
         <source>Hot key: Dim darker</source>
         <translation>Tastenkürzel: Dunkler</translation>
     </message>
@@ -744,20 +684,12 @@
         <translation>Tastenkürzel leeren: Dunkler</translation>
     </message>
     <message>
-        <source>Dim brighter:</source>
-        <translation>Heller:</translation>
-    </message>
-    <message>
         <source>Hot key: Dim brighter</source>
         <translation>Tastenkürzel: Heller</translation>
     </message>
     <message>
         <source>Clear the hot key: Dim brighter</source>
         <translation>Tastenkürzel leeren: Heller</translation>
-    </message>
-    <message>
-        <source>Tint less vivid:</source>
-        <translation>Tönung schwächer:</translation>
     </message>
     <message>
         <source>Hot key: Tint less vivid</source>
@@ -768,20 +700,12 @@
         <translation>Tastenkürzel leeren: Tönung schwächer</translation>
     </message>
     <message>
-        <source>Tint more vivid:</source>
-        <translation>Tönung stärker:</translation>
-    </message>
-    <message>
         <source>Hot key: Tint more vivid</source>
         <translation>Tastenkürzel: Tönung stärker</translation>
     </message>
     <message>
         <source>Clear the hot key: Tint more vivid</source>
         <translation>Tastenkürzel leeren: Tönung stärker</translation>
-    </message>
-    <message>
-        <source>Shift the tint&apos;s hue left:</source>
-        <translation>Farbton der Tönung nach links:</translation>
     </message>
     <message>
         <source>Hot key: Shift the tint&apos;s hue left</source>
@@ -792,20 +716,12 @@
         <translation>Tastenkürzel leeren: Farbton der Tönung nach links</translation>
     </message>
     <message>
-        <source>Shift the tint&apos;s hue right:</source>
-        <translation>Farbton der Tönung nach rechts:</translation>
-    </message>
-    <message>
         <source>Hot key: Shift the tint&apos;s hue right</source>
         <translation>Tastenkürzel: Farbton der Tönung nach rechts</translation>
     </message>
     <message>
         <source>Clear the hot key: Shift the tint&apos;s hue right</source>
         <translation>Tastenkürzel leeren: Farbton der Tönung nach rechts</translation>
-    </message>
-    <message>
-        <source>Invert on or off:</source>
-        <translation>Umkehren ein/aus:</translation>
     </message>
     <message>
         <source>Hot key: Invert on or off</source>
@@ -816,20 +732,12 @@
         <translation>Tastenkürzel leeren: Umkehren ein/aus</translation>
     </message>
     <message>
-        <source>Overexposure on or off:</source>
-        <translation>Überbelichtung ein/aus:</translation>
-    </message>
-    <message>
         <source>Hot key: Overexposure on or off</source>
         <translation>Tastenkürzel: Überbelichtung ein/aus</translation>
     </message>
     <message>
         <source>Clear the hot key: Overexposure on or off</source>
         <translation>Tastenkürzel leeren: Überbelichtung ein/aus</translation>
-    </message>
-    <message>
-        <source>HDTV luminance on or off:</source>
-        <translation>HDTV-Luminanz ein/aus:</translation>
     </message>
     <message>
         <source>Hot key: HDTV luminance on or off</source>
@@ -842,10 +750,6 @@
     <message>
         <source>Effects</source>
         <translation>Effekte</translation>
-    </message>
-    <message>
-        <source>Cycle through the active effects:</source>
-        <translation>Durch die aktiven Effekte wechseln:</translation>
     </message>
     <message>
         <source>Hot key: Cycle through the active effects</source>
@@ -1038,22 +942,6 @@
         <translation>Wählen Sie einen Effekt in der Liste, um ihn zu bearbeiten.</translation>
     </message>
     <message>
-        <source>Invert colors</source>
-        <translation>Farben umkehren</translation>
-    </message>
-    <message>
-        <source>Overexposure</source>
-        <translation>Überbelichtung</translation>
-    </message>
-    <message>
-        <source>HDTV luminance (video range)</source>
-        <translation>HDTV-Luminanz (Videobereich)</translation>
-    </message>
-    <message>
-        <source>Dim</source>
-        <translation>Abdunkeln</translation>
-    </message>
-    <message>
         <source>Dim level</source>
         <translation>Abdunklungsgrad</translation>
     </message>
@@ -1100,10 +988,6 @@
     <message>
         <source>Switch off the other screens&apos; effects</source>
         <translation>Effekte der anderen Bildschirme ausschalten</translation>
-    </message>
-    <message>
-        <source>&amp;Hot key:</source>
-        <translation>Tasten&amp;kürzel:</translation>
     </message>
     <message>
         <source>Hot key of the effect</source>
@@ -1154,10 +1038,6 @@
         <translation>Standort für Sonnenauf- und -untergang</translation>
     </message>
     <message>
-        <source>Choos&amp;e Location…</source>
-        <translation>&amp;Ort wählen …</translation>
-    </message>
-    <message>
         <source>Choose the location for sunrise and sunset</source>
         <translation>Den Standort für Sonnenauf- und -untergang wählen</translation>
     </message>
@@ -1168,10 +1048,6 @@
     <message>
         <source>Fade duration when switched by hand, in seconds</source>
         <translation>Dauer der Überblendung beim Schalten von Hand, in Sekunden</translation>
-    </message>
-    <message>
-        <source>Fade by sche&amp;dule:</source>
-        <translation>Überblenden nach &amp;Zeitplan:</translation>
     </message>
     <message>
         <source>Fade duration when switched by the schedule, in seconds</source>
@@ -1224,10 +1100,6 @@
     <message>
         <source>Show in the tray</source>
         <translation>Im Infobereich zeigen</translation>
-    </message>
-    <message>
-        <source>Show what hot keys &amp;change</source>
-        <translation>Änderungen durch Tastenkürzel a&amp;nzeigen</translation>
     </message>
     <message>
         <source>A panel on the screen tells what a hot key just did</source>

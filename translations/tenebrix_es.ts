@@ -15,18 +15,6 @@
         <source>Effect name</source>
         <translation>Nombre del efecto</translation>
     </message>
-    <message>
-        <source>Transforms</source>
-        <translation>Transformaciones</translation>
-    </message>
-    <message>
-        <source>Hot key and schedule</source>
-        <translation>Atajo y programación</translation>
-    </message>
-    <message>
-        <source>Screens</source>
-        <translation>Pantallas</translation>
-    </message>
 </context>
 <context>
     <name>Localizable</name>
@@ -163,18 +151,6 @@
         <translation>No se puede obtener su ubicación para el amanecer y el atardecer</translation>
     </message>
     <message>
-        <source>Make sure Wi-Fi is enabled to find your location. You can also set your location manually.</source>
-        <translation>Active la wifi para que se pueda encontrar su ubicación. También puede indicar su ubicación a mano.</translation>
-    </message>
-    <message>
-        <source>Location Services are unavailable</source>
-        <translation>Los servicios de ubicación no están disponibles</translation>
-    </message>
-    <message>
-        <source>You can enable Location Services in System Preferences in the Security and Privacy pane.</source>
-        <translation>Active los servicios de ubicación en la configuración de privacidad de su escritorio (GeoClue) o indique su ubicación a mano.</translation>
-    </message>
-    <message>
         <source>Tenebrix Pro</source>
         <translation>Tenebrix Pro</translation>
     </message>
@@ -307,32 +283,12 @@
         <translation>Hecho</translation>
     </message>
     <message>
-        <source>Tenebrix Pro Preferences</source>
-        <translation>Preferencias de Tenebrix Pro</translation>
-    </message>
-    <message>
         <source>&amp;Tenebrix Pro</source>
         <translation>&amp;Tenebrix Pro</translation>
     </message>
     <message>
-        <source>Software Update…</source>
-        <translation>Actualizaciones…</translation>
-    </message>
-    <message>
-        <source>Hot Keys…</source>
-        <translation>Atajos de teclado…</translation>
-    </message>
-    <message>
         <source>&amp;Effects</source>
         <translation>&amp;Efectos</translation>
-    </message>
-    <message>
-        <source>&amp;Window</source>
-        <translation>&amp;Ventana</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Cerrar</translation>
     </message>
     <message>
         <source>Close anyway</source>
@@ -373,34 +329,6 @@
     <message>
         <source>HDTV Luminance Off</source>
         <translation>Luminancia HDTV desactivada</translation>
-    </message>
-    <message>
-        <source>Switch Effect On</source>
-        <translation>Activar efecto</translation>
-    </message>
-    <message>
-        <source>Switch Effect Off</source>
-        <translation>Desactivar efecto</translation>
-    </message>
-    <message>
-        <source>Rename Effect</source>
-        <translation>Cambiar nombre del efecto</translation>
-    </message>
-    <message>
-        <source>Duplicate Effect</source>
-        <translation>Duplicar efecto</translation>
-    </message>
-    <message>
-        <source>Remove Effect</source>
-        <translation>Quitar efecto</translation>
-    </message>
-    <message>
-        <source>Save Effect…</source>
-        <translation>Guardar efecto…</translation>
-    </message>
-    <message>
-        <source>Open Effect…</source>
-        <translation>Abrir efecto…</translation>
     </message>
     <message>
         <source>it is larger than an effect document can be</source>
@@ -582,6 +510,38 @@
         <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
         <translation>No se puede contactar con el servicio de perfiles (%1). El efecto sigue viéndose en las pantallas.</translation>
     </message>
+    <message>
+        <source>S&amp;witch Effect On</source>
+        <translation>Ac&amp;tivar efecto</translation>
+    </message>
+    <message>
+        <source>Switch Effect O&amp;ff</source>
+        <translation>Desacti&amp;var efecto</translation>
+    </message>
+    <message>
+        <source>&amp;Rename Effect</source>
+        <translation>&amp;Cambiar nombre del efecto</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Effect</source>
+        <translation>D&amp;uplicar efecto</translation>
+    </message>
+    <message>
+        <source>Re&amp;move Effect</source>
+        <translation>&amp;Quitar efecto</translation>
+    </message>
+    <message>
+        <source>&amp;Save Effect…</source>
+        <translation>&amp;Guardar efecto…</translation>
+    </message>
+    <message>
+        <source>&amp;New Effect</source>
+        <translation>Efecto &amp;nuevo</translation>
+    </message>
+    <message>
+        <source>&amp;Open Effect…</source>
+        <translation>A&amp;brir efecto…</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -677,22 +637,6 @@
         <translation>Visitar la página de descarga</translation>
     </message>
     <message>
-        <source>Check for Updates…</source>
-        <translation>Buscar actualizaciones…</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Buscar actualizaciones automáticamente</translation>
-    </message>
-    <message>
-        <source>Check Now</source>
-        <translation>Buscar ahora</translation>
-    </message>
-    <message>
-        <source>Return to Stable Updates…</source>
-        <translation>Volver a las actualizaciones estables…</translation>
-    </message>
-    <message>
         <source>Done</source>
         <translation>Hecho</translation>
     </message>
@@ -728,10 +672,6 @@
         <translation>Estas teclas actúan, desde cualquier lugar, sobre el último efecto activado. Haga clic en un campo y pulse la combinación.</translation>
     </message>
     <message>
-        <source>Dim darker:</source>
-        <translation>Atenuar más:</translation>
-    </message>
-    <message>
         <source>Hot key: Dim darker</source>
         <translation>Atajo: Atenuar más</translation>
     </message>
@@ -744,20 +684,12 @@
         <translation>Borrar el atajo: Atenuar más</translation>
     </message>
     <message>
-        <source>Dim brighter:</source>
-        <translation>Atenuar menos:</translation>
-    </message>
-    <message>
         <source>Hot key: Dim brighter</source>
         <translation>Atajo: Atenuar menos</translation>
     </message>
     <message>
         <source>Clear the hot key: Dim brighter</source>
         <translation>Borrar el atajo: Atenuar menos</translation>
-    </message>
-    <message>
-        <source>Tint less vivid:</source>
-        <translation>Tinte menos intenso:</translation>
     </message>
     <message>
         <source>Hot key: Tint less vivid</source>
@@ -768,20 +700,12 @@
         <translation>Borrar el atajo: Tinte menos intenso</translation>
     </message>
     <message>
-        <source>Tint more vivid:</source>
-        <translation>Tinte más intenso:</translation>
-    </message>
-    <message>
         <source>Hot key: Tint more vivid</source>
         <translation>Atajo: Tinte más intenso</translation>
     </message>
     <message>
         <source>Clear the hot key: Tint more vivid</source>
         <translation>Borrar el atajo: Tinte más intenso</translation>
-    </message>
-    <message>
-        <source>Shift the tint&apos;s hue left:</source>
-        <translation>Desplazar el tono a la izquierda:</translation>
     </message>
     <message>
         <source>Hot key: Shift the tint&apos;s hue left</source>
@@ -792,20 +716,12 @@
         <translation>Borrar el atajo: Desplazar el tono a la izquierda</translation>
     </message>
     <message>
-        <source>Shift the tint&apos;s hue right:</source>
-        <translation>Desplazar el tono a la derecha:</translation>
-    </message>
-    <message>
         <source>Hot key: Shift the tint&apos;s hue right</source>
         <translation>Atajo: Desplazar el tono a la derecha</translation>
     </message>
     <message>
         <source>Clear the hot key: Shift the tint&apos;s hue right</source>
         <translation>Borrar el atajo: Desplazar el tono a la derecha</translation>
-    </message>
-    <message>
-        <source>Invert on or off:</source>
-        <translation>Activar o desactivar la inversión:</translation>
     </message>
     <message>
         <source>Hot key: Invert on or off</source>
@@ -816,20 +732,12 @@
         <translation>Borrar el atajo: Activar o desactivar la inversión</translation>
     </message>
     <message>
-        <source>Overexposure on or off:</source>
-        <translation>Activar o desactivar la sobreexposición:</translation>
-    </message>
-    <message>
         <source>Hot key: Overexposure on or off</source>
         <translation>Atajo: Activar o desactivar la sobreexposición</translation>
     </message>
     <message>
         <source>Clear the hot key: Overexposure on or off</source>
         <translation>Borrar el atajo: Activar o desactivar la sobreexposición</translation>
-    </message>
-    <message>
-        <source>HDTV luminance on or off:</source>
-        <translation>Activar o desactivar la luminancia HDTV:</translation>
     </message>
     <message>
         <source>Hot key: HDTV luminance on or off</source>
@@ -842,10 +750,6 @@
     <message>
         <source>Effects</source>
         <translation>Efectos</translation>
-    </message>
-    <message>
-        <source>Cycle through the active effects:</source>
-        <translation>Recorrer los efectos activos:</translation>
     </message>
     <message>
         <source>Hot key: Cycle through the active effects</source>
@@ -1038,22 +942,6 @@
         <translation>Elija un efecto de la lista para editarlo.</translation>
     </message>
     <message>
-        <source>Invert colors</source>
-        <translation>Invertir los colores</translation>
-    </message>
-    <message>
-        <source>Overexposure</source>
-        <translation>Sobreexposición</translation>
-    </message>
-    <message>
-        <source>HDTV luminance (video range)</source>
-        <translation>Luminancia HDTV (rango de vídeo)</translation>
-    </message>
-    <message>
-        <source>Dim</source>
-        <translation>Atenuar</translation>
-    </message>
-    <message>
         <source>Dim level</source>
         <translation>Nivel de atenuación</translation>
     </message>
@@ -1100,10 +988,6 @@
     <message>
         <source>Switch off the other screens&apos; effects</source>
         <translation>Desactivar los efectos de las demás pantallas</translation>
-    </message>
-    <message>
-        <source>&amp;Hot key:</source>
-        <translation>Ata&amp;jo:</translation>
     </message>
     <message>
         <source>Hot key of the effect</source>
@@ -1154,10 +1038,6 @@
         <translation>Ubicación usada para el amanecer y el atardecer</translation>
     </message>
     <message>
-        <source>Choos&amp;e Location…</source>
-        <translation>Elegir &amp;ubicación…</translation>
-    </message>
-    <message>
         <source>Choose the location for sunrise and sunset</source>
         <translation>Elegir la ubicación para el amanecer y el atardecer</translation>
     </message>
@@ -1168,10 +1048,6 @@
     <message>
         <source>Fade duration when switched by hand, in seconds</source>
         <translation>Duración del fundido al cambiar a mano, en segundos</translation>
-    </message>
-    <message>
-        <source>Fade by sche&amp;dule:</source>
-        <translation>Fundido p&amp;rogramado:</translation>
     </message>
     <message>
         <source>Fade duration when switched by the schedule, in seconds</source>
@@ -1224,10 +1100,6 @@
     <message>
         <source>Show in the tray</source>
         <translation>Mostrar en la bandeja del sistema</translation>
-    </message>
-    <message>
-        <source>Show what hot keys &amp;change</source>
-        <translation>Mostrar lo que &amp;hacen los atajos</translation>
     </message>
     <message>
         <source>A panel on the screen tells what a hot key just did</source>

@@ -15,28 +15,16 @@
         <source>Effect name</source>
         <translation>Nom de l’effet</translation>
     </message>
-    <message>
-        <source>Transforms</source>
-        <translation>Transformations</translation>
-    </message>
-    <message>
-        <source>Hot key and schedule</source>
-        <translation>Raccourci et programmation</translation>
-    </message>
-    <message>
-        <source>Screens</source>
-        <translation>Écrans</translation>
-    </message>
 </context>
 <context>
     <name>Localizable</name>
     <message>
         <source>“%@” is not a Tenebrix effect; nothing was added.</source>
-        <translation>« %@ » n’est pas un effet Tenebrix ; rien n’a été ajouté.</translation>
+        <translation>«&#xa0;%@&#xa0;» n’est pas un effet Tenebrix&#x202f;; rien n’a été ajouté.</translation>
     </message>
     <message>
         <source>This desktop gives programs no global hot keys: bind keys in your compositor to tenebrixctl commands instead (see the README).</source>
-        <translation>Cet environnement de bureau n’accorde pas de raccourcis globaux aux programmes : associez plutôt des touches à des commandes tenebrixctl dans votre compositeur (voir le README).</translation>
+        <translation>Cet environnement de bureau n’accorde pas de raccourcis globaux aux programmes&#xa0;: associez plutôt des touches à des commandes tenebrixctl dans votre compositeur (voir le README).</translation>
     </message>
     <message>
         <source>Tenebrix Pro cannot change your displays in this session</source>
@@ -44,7 +32,7 @@
     </message>
     <message>
         <source>This is a Wayland session, but Tenebrix Pro is using X11 gamma tables, which reach Xwayland here and not your displays: effects will have no visible result. On GNOME and on compositors with wlroots gamma control (sway, Hyprland and others) Tenebrix Pro changes your displays when started without --display-server x11; elsewhere, log in to an X11 session.</source>
-        <translation>Ceci est une session Wayland, mais Tenebrix Pro utilise les tables gamma de X11, qui atteignent ici Xwayland et non vos écrans : les effets resteront invisibles. Sous GNOME et avec les compositeurs dotés du contrôle gamma de wlroots (sway, Hyprland et d’autres), Tenebrix Pro modifie vos écrans s’il est lancé sans --display-server x11 ; ailleurs, ouvrez une session X11.</translation>
+        <translation>Ceci est une session Wayland, mais Tenebrix Pro utilise les tables gamma de X11, qui atteignent ici Xwayland et non vos écrans&#xa0;: les effets resteront invisibles. Sous GNOME et avec les compositeurs dotés du contrôle gamma de wlroots (sway, Hyprland et d’autres), Tenebrix Pro modifie vos écrans s’il est lancé sans --display-server x11&#x202f;; ailleurs, ouvrez une session X11.</translation>
     </message>
     <message>
         <source>A display refused the effect</source>
@@ -156,23 +144,11 @@
     </message>
     <message>
         <source>No place called “%@” was found.</source>
-        <translation>Aucun lieu nommé « %@ » n’a été trouvé.</translation>
+        <translation>Aucun lieu nommé «&#xa0;%@&#xa0;» n’a été trouvé.</translation>
     </message>
     <message>
         <source>Cannot get your location for sunrise and sunset</source>
         <translation>Impossible de déterminer votre position pour le lever et le coucher du soleil</translation>
-    </message>
-    <message>
-        <source>Make sure Wi-Fi is enabled to find your location. You can also set your location manually.</source>
-        <translation>Activez le Wi-Fi pour que votre position puisse être trouvée. Vous pouvez aussi indiquer votre position à la main.</translation>
-    </message>
-    <message>
-        <source>Location Services are unavailable</source>
-        <translation>Les services de localisation ne sont pas disponibles</translation>
-    </message>
-    <message>
-        <source>You can enable Location Services in System Preferences in the Security and Privacy pane.</source>
-        <translation>Activez les services de localisation dans les paramètres de confidentialité de votre bureau (GeoClue), ou indiquez votre position à la main.</translation>
     </message>
     <message>
         <source>Tenebrix Pro</source>
@@ -224,7 +200,7 @@
     </message>
     <message>
         <source>Effect on: %@</source>
-        <translation>Effet activé : %@</translation>
+        <translation>Effet activé&#xa0;: %@</translation>
     </message>
     <message>
         <source>Tenebrix effects (*.%1)</source>
@@ -296,7 +272,7 @@
     </message>
     <message>
         <source>This desktop has no display profiles that programs can set: the effect reaches the displays through their gamma tables only.</source>
-        <translation>Cet environnement de bureau n’a pas de profils d’écran que les programmes puissent définir : l’effet n’atteint les écrans que par leurs tables gamma.</translation>
+        <translation>Cet environnement de bureau n’a pas de profils d’écran que les programmes puissent définir&#xa0;: l’effet n’atteint les écrans que par leurs tables gamma.</translation>
     </message>
     <message>
         <source>Hot Keys</source>
@@ -307,32 +283,12 @@
         <translation>Terminé</translation>
     </message>
     <message>
-        <source>Tenebrix Pro Preferences</source>
-        <translation>Préférences de Tenebrix Pro</translation>
-    </message>
-    <message>
         <source>&amp;Tenebrix Pro</source>
         <translation>&amp;Tenebrix Pro</translation>
     </message>
     <message>
-        <source>Software Update…</source>
-        <translation>Mises à jour…</translation>
-    </message>
-    <message>
-        <source>Hot Keys…</source>
-        <translation>Raccourcis clavier…</translation>
-    </message>
-    <message>
         <source>&amp;Effects</source>
         <translation>&amp;Effets</translation>
-    </message>
-    <message>
-        <source>&amp;Window</source>
-        <translation>&amp;Fenêtre</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
     </message>
     <message>
         <source>Close anyway</source>
@@ -375,34 +331,6 @@
         <translation>Luminance HDTV désactivée</translation>
     </message>
     <message>
-        <source>Switch Effect On</source>
-        <translation>Activer l’effet</translation>
-    </message>
-    <message>
-        <source>Switch Effect Off</source>
-        <translation>Désactiver l’effet</translation>
-    </message>
-    <message>
-        <source>Rename Effect</source>
-        <translation>Renommer l’effet</translation>
-    </message>
-    <message>
-        <source>Duplicate Effect</source>
-        <translation>Dupliquer l’effet</translation>
-    </message>
-    <message>
-        <source>Remove Effect</source>
-        <translation>Supprimer l’effet</translation>
-    </message>
-    <message>
-        <source>Save Effect…</source>
-        <translation>Enregistrer l’effet…</translation>
-    </message>
-    <message>
-        <source>Open Effect…</source>
-        <translation>Ouvrir un effet…</translation>
-    </message>
-    <message>
         <source>it is larger than an effect document can be</source>
         <translation>il est plus grand qu’un document d’effet ne peut l’être</translation>
     </message>
@@ -416,15 +344,15 @@
     </message>
     <message>
         <source>cannot read %1: %2</source>
-        <translation>impossible de lire %1 : %2</translation>
+        <translation>impossible de lire %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>%1 is not an effect document: %2</source>
-        <translation>%1 n’est pas un document d’effet : %2</translation>
+        <translation>%1 n’est pas un document d’effet&#xa0;: %2</translation>
     </message>
     <message>
         <source>cannot write %1: %2</source>
-        <translation>impossible d’écrire %1 : %2</translation>
+        <translation>impossible d’écrire %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Version %1</source>
@@ -432,7 +360,7 @@
     </message>
     <message>
         <source>not an effect document: %1</source>
-        <translation>ce n’est pas un document d’effet : %1</translation>
+        <translation>ce n’est pas un document d’effet&#xa0;: %1</translation>
     </message>
     <message>
         <source>Tenebrix Pro Overlay</source>
@@ -460,11 +388,11 @@
     </message>
     <message>
         <source>%1 is not set: a hot key needs Ctrl, Alt or Super</source>
-        <translation>%1 n’est pas défini : un raccourci doit comporter Ctrl, Alt ou Super</translation>
+        <translation>%1 n’est pas défini&#xa0;: un raccourci doit comporter Ctrl, Alt ou Super</translation>
     </message>
     <message>
         <source>%1 is not set: another program uses it</source>
-        <translation>%1 n’est pas défini : un autre programme l’utilise</translation>
+        <translation>%1 n’est pas défini&#xa0;: un autre programme l’utilise</translation>
     </message>
     <message>
         <source>Tenebrix Pro could not change whether it opens at login.</source>
@@ -492,7 +420,7 @@
     </message>
     <message>
         <source>The location service found no position. It may need a network connection; you can also set your location by hand.</source>
-        <translation>Le service de localisation n’a trouvé aucune position. Il lui faut peut-être une connexion réseau ; vous pouvez aussi indiquer votre position à la main.</translation>
+        <translation>Le service de localisation n’a trouvé aucune position. Il lui faut peut-être une connexion réseau&#x202f;; vous pouvez aussi indiquer votre position à la main.</translation>
     </message>
     <message>
         <source>Location services are off</source>
@@ -524,11 +452,11 @@
     </message>
     <message>
         <source>%1 The effect “%2” was added without it.</source>
-        <translation>%1 L’effet « %2 » a été ajouté sans lui.</translation>
+        <translation>%1 L’effet «&#xa0;%2&#xa0;» a été ajouté sans lui.</translation>
     </message>
     <message>
         <source>Remove the effect “%1”?</source>
-        <translation>Supprimer l’effet « %1 » ?</translation>
+        <translation>Supprimer l’effet «&#xa0;%1&#xa0;»&#x202f;?</translation>
     </message>
     <message>
         <source>Its settings, hot key and schedule go with it. Save it to a file first to keep a copy.</source>
@@ -544,7 +472,7 @@
     </message>
     <message>
         <source>%1 is already the hot key for “%2”.</source>
-        <translation>%1 est déjà le raccourci de « %2 ».</translation>
+        <translation>%1 est déjà le raccourci de «&#xa0;%2&#xa0;».</translation>
     </message>
     <message>
         <source>Preferences</source>
@@ -582,6 +510,38 @@
         <source>The profile service cannot be reached (%1). The effect still shows on the displays.</source>
         <translation>Le service de profils est injoignable (%1). L’effet reste visible sur les écrans.</translation>
     </message>
+    <message>
+        <source>S&amp;witch Effect On</source>
+        <translation>Acti&amp;ver l’effet</translation>
+    </message>
+    <message>
+        <source>Switch Effect O&amp;ff</source>
+        <translation>Dé&amp;sactiver l’effet</translation>
+    </message>
+    <message>
+        <source>&amp;Rename Effect</source>
+        <translation>&amp;Renommer l’effet</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Effect</source>
+        <translation>D&amp;upliquer l’effet</translation>
+    </message>
+    <message>
+        <source>Re&amp;move Effect</source>
+        <translation>Suppri&amp;mer l’effet</translation>
+    </message>
+    <message>
+        <source>&amp;Save Effect…</source>
+        <translation>&amp;Enregistrer l’effet…</translation>
+    </message>
+    <message>
+        <source>&amp;New Effect</source>
+        <translation>&amp;Nouvel effet</translation>
+    </message>
+    <message>
+        <source>&amp;Open Effect…</source>
+        <translation>&amp;Ouvrir un effet…</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>
@@ -591,7 +551,7 @@
     </message>
     <message>
         <source>[%1$@ installed, might interfer %2$@.]</source>
-        <translation>%2$@ modifie lui aussi les couleurs de vos écrans. Si les deux fonctionnent en même temps, ils annulent mutuellement leurs changements : quittez %2$@ ou laissez-le désactivé pendant que vous utilisez %1$@.</translation>
+        <translation>%2$@ modifie lui aussi les couleurs de vos écrans. Si les deux fonctionnent en même temps, ils annulent mutuellement leurs changements&#xa0;: quittez %2$@ ou laissez-le désactivé pendant que vous utilisez %1$@.</translation>
     </message>
     <message>
         <source>Continue</source>
@@ -610,7 +570,7 @@
     </message>
     <message>
         <source>Current update feed:</source>
-        <translation>Source de mises à jour actuelle :</translation>
+        <translation>Source de mises à jour actuelle&#xa0;:</translation>
     </message>
     <message>
         <source>You will get only stable updates after this change. If you must downgrade to the previous stable release, download and reinstall the application from the website.</source>
@@ -618,7 +578,7 @@
     </message>
     <message>
         <source>Return to the feed for stable updates?</source>
-        <translation>Revenir à la source des mises à jour stables ?</translation>
+        <translation>Revenir à la source des mises à jour stables&#x202f;?</translation>
     </message>
     <message>
         <source>Switch to Stable Updates</source>
@@ -630,7 +590,7 @@
     </message>
     <message>
         <source>Update Error!</source>
-        <translation>Erreur de mise à jour !</translation>
+        <translation>Erreur de mise à jour&#x202f;!</translation>
     </message>
     <message>
         <source>An error occurred in retrieving update information. Please try again later.</source>
@@ -638,7 +598,7 @@
     </message>
     <message>
         <source>You&apos;re up to date!</source>
-        <translation>Vous êtes à jour !</translation>
+        <translation>Vous êtes à jour&#x202f;!</translation>
     </message>
     <message>
         <source>%@ %@ is currently the newest version available.</source>
@@ -654,11 +614,11 @@
     </message>
     <message>
         <source>A new version of %@ is available!</source>
-        <translation>Une nouvelle version de %@ est disponible !</translation>
+        <translation>Une nouvelle version de %@ est disponible&#x202f;!</translation>
     </message>
     <message>
         <source>%1$@ %2$@ is now available—you have %3$@. Would you like to visit the download page?</source>
-        <translation>%1$@ %2$@ est disponible (vous avez la version %3$@). Voulez-vous ouvrir la page de téléchargement ?</translation>
+        <translation>%1$@ %2$@ est disponible (vous avez la version %3$@). Voulez-vous ouvrir la page de téléchargement&#x202f;?</translation>
     </message>
     <message>
         <source>Release Notes</source>
@@ -666,7 +626,7 @@
     </message>
     <message>
         <source>Release Notes:</source>
-        <translation>Notes de version :</translation>
+        <translation>Notes de version&#xa0;:</translation>
     </message>
     <message>
         <source>Remind Me Later</source>
@@ -675,22 +635,6 @@
     <message>
         <source>Visit Download Page</source>
         <translation>Ouvrir la page de téléchargement</translation>
-    </message>
-    <message>
-        <source>Check for Updates…</source>
-        <translation>Rechercher des mises à jour…</translation>
-    </message>
-    <message>
-        <source>Automatically check for updates</source>
-        <translation>Rechercher automatiquement les mises à jour</translation>
-    </message>
-    <message>
-        <source>Check Now</source>
-        <translation>Rechercher maintenant</translation>
-    </message>
-    <message>
-        <source>Return to Stable Updates…</source>
-        <translation>Revenir aux mises à jour stables…</translation>
     </message>
     <message>
         <source>Done</source>
@@ -728,12 +672,8 @@
         <translation>Ces touches agissent, où que vous soyez, sur le dernier effet activé. Cliquez dans un champ et tapez la combinaison.</translation>
     </message>
     <message>
-        <source>Dim darker:</source>
-        <translation>Assombrir davantage :</translation>
-    </message>
-    <message>
         <source>Hot key: Dim darker</source>
-        <translation>Raccourci : Assombrir davantage</translation>
+        <translation>Raccourci&#xa0;: Assombrir davantage</translation>
     </message>
     <message>
         <source>Clear</source>
@@ -741,159 +681,123 @@
     </message>
     <message>
         <source>Clear the hot key: Dim darker</source>
-        <translation>Effacer le raccourci : Assombrir davantage</translation>
-    </message>
-    <message>
-        <source>Dim brighter:</source>
-        <translation>Assombrir moins :</translation>
+        <translation>Effacer le raccourci&#xa0;: Assombrir davantage</translation>
     </message>
     <message>
         <source>Hot key: Dim brighter</source>
-        <translation>Raccourci : Assombrir moins</translation>
+        <translation>Raccourci&#xa0;: Assombrir moins</translation>
     </message>
     <message>
         <source>Clear the hot key: Dim brighter</source>
-        <translation>Effacer le raccourci : Assombrir moins</translation>
-    </message>
-    <message>
-        <source>Tint less vivid:</source>
-        <translation>Coloration moins intense :</translation>
+        <translation>Effacer le raccourci&#xa0;: Assombrir moins</translation>
     </message>
     <message>
         <source>Hot key: Tint less vivid</source>
-        <translation>Raccourci : Coloration moins intense</translation>
+        <translation>Raccourci&#xa0;: Coloration moins intense</translation>
     </message>
     <message>
         <source>Clear the hot key: Tint less vivid</source>
-        <translation>Effacer le raccourci : Coloration moins intense</translation>
-    </message>
-    <message>
-        <source>Tint more vivid:</source>
-        <translation>Coloration plus intense :</translation>
+        <translation>Effacer le raccourci&#xa0;: Coloration moins intense</translation>
     </message>
     <message>
         <source>Hot key: Tint more vivid</source>
-        <translation>Raccourci : Coloration plus intense</translation>
+        <translation>Raccourci&#xa0;: Coloration plus intense</translation>
     </message>
     <message>
         <source>Clear the hot key: Tint more vivid</source>
-        <translation>Effacer le raccourci : Coloration plus intense</translation>
-    </message>
-    <message>
-        <source>Shift the tint&apos;s hue left:</source>
-        <translation>Décaler la teinte vers la gauche :</translation>
+        <translation>Effacer le raccourci&#xa0;: Coloration plus intense</translation>
     </message>
     <message>
         <source>Hot key: Shift the tint&apos;s hue left</source>
-        <translation>Raccourci : Décaler la teinte vers la gauche</translation>
+        <translation>Raccourci&#xa0;: Décaler la teinte vers la gauche</translation>
     </message>
     <message>
         <source>Clear the hot key: Shift the tint&apos;s hue left</source>
-        <translation>Effacer le raccourci : Décaler la teinte vers la gauche</translation>
-    </message>
-    <message>
-        <source>Shift the tint&apos;s hue right:</source>
-        <translation>Décaler la teinte vers la droite :</translation>
+        <translation>Effacer le raccourci&#xa0;: Décaler la teinte vers la gauche</translation>
     </message>
     <message>
         <source>Hot key: Shift the tint&apos;s hue right</source>
-        <translation>Raccourci : Décaler la teinte vers la droite</translation>
+        <translation>Raccourci&#xa0;: Décaler la teinte vers la droite</translation>
     </message>
     <message>
         <source>Clear the hot key: Shift the tint&apos;s hue right</source>
-        <translation>Effacer le raccourci : Décaler la teinte vers la droite</translation>
-    </message>
-    <message>
-        <source>Invert on or off:</source>
-        <translation>Activer ou désactiver l’inversion :</translation>
+        <translation>Effacer le raccourci&#xa0;: Décaler la teinte vers la droite</translation>
     </message>
     <message>
         <source>Hot key: Invert on or off</source>
-        <translation>Raccourci : Activer ou désactiver l’inversion</translation>
+        <translation>Raccourci&#xa0;: Activer ou désactiver l’inversion</translation>
     </message>
     <message>
         <source>Clear the hot key: Invert on or off</source>
-        <translation>Effacer le raccourci : Activer ou désactiver l’inversion</translation>
-    </message>
-    <message>
-        <source>Overexposure on or off:</source>
-        <translation>Activer ou désactiver la surexposition :</translation>
+        <translation>Effacer le raccourci&#xa0;: Activer ou désactiver l’inversion</translation>
     </message>
     <message>
         <source>Hot key: Overexposure on or off</source>
-        <translation>Raccourci : Activer ou désactiver la surexposition</translation>
+        <translation>Raccourci&#xa0;: Activer ou désactiver la surexposition</translation>
     </message>
     <message>
         <source>Clear the hot key: Overexposure on or off</source>
-        <translation>Effacer le raccourci : Activer ou désactiver la surexposition</translation>
-    </message>
-    <message>
-        <source>HDTV luminance on or off:</source>
-        <translation>Activer ou désactiver la luminance HDTV :</translation>
+        <translation>Effacer le raccourci&#xa0;: Activer ou désactiver la surexposition</translation>
     </message>
     <message>
         <source>Hot key: HDTV luminance on or off</source>
-        <translation>Raccourci : Activer ou désactiver la luminance HDTV</translation>
+        <translation>Raccourci&#xa0;: Activer ou désactiver la luminance HDTV</translation>
     </message>
     <message>
         <source>Clear the hot key: HDTV luminance on or off</source>
-        <translation>Effacer le raccourci : Activer ou désactiver la luminance HDTV</translation>
+        <translation>Effacer le raccourci&#xa0;: Activer ou désactiver la luminance HDTV</translation>
     </message>
     <message>
         <source>Effects</source>
         <translation>Effets</translation>
     </message>
     <message>
-        <source>Cycle through the active effects:</source>
-        <translation>Passer d’un effet actif à l’autre :</translation>
-    </message>
-    <message>
         <source>Hot key: Cycle through the active effects</source>
-        <translation>Raccourci : Passer d’un effet actif à l’autre</translation>
+        <translation>Raccourci&#xa0;: Passer d’un effet actif à l’autre</translation>
     </message>
     <message>
         <source>Clear the hot key: Cycle through the active effects</source>
-        <translation>Effacer le raccourci : Passer d’un effet actif à l’autre</translation>
+        <translation>Effacer le raccourci&#xa0;: Passer d’un effet actif à l’autre</translation>
     </message>
     <message>
         <source>Dim &amp;darker:</source>
-        <translation>Assombrir &amp;davantage :</translation>
+        <translation>Assombrir &amp;davantage&#xa0;:</translation>
     </message>
     <message>
         <source>Dim &amp;brighter:</source>
-        <translation>Assombrir &amp;moins :</translation>
+        <translation>Assombrir &amp;moins&#xa0;:</translation>
     </message>
     <message>
         <source>Tint &amp;less vivid:</source>
-        <translation>&amp;Coloration moins intense :</translation>
+        <translation>&amp;Coloration moins intense&#xa0;:</translation>
     </message>
     <message>
         <source>Tint &amp;more vivid:</source>
-        <translation>Coloration &amp;plus intense :</translation>
+        <translation>Coloration &amp;plus intense&#xa0;:</translation>
     </message>
     <message>
         <source>Shift the tint&apos;s hue le&amp;ft:</source>
-        <translation>Décaler la teinte vers la &amp;gauche :</translation>
+        <translation>Décaler la teinte vers la &amp;gauche&#xa0;:</translation>
     </message>
     <message>
         <source>Shift the tint&apos;s hue &amp;right:</source>
-        <translation>Décaler la teinte vers la d&amp;roite :</translation>
+        <translation>Décaler la teinte vers la d&amp;roite&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Invert on or off:</source>
-        <translation>Activer ou désactiver l’&amp;inversion :</translation>
+        <translation>Activer ou désactiver l’&amp;inversion&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Overexposure on or off:</source>
-        <translation>Activer ou désactiver la &amp;surexposition :</translation>
+        <translation>Activer ou désactiver la &amp;surexposition&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;HDTV luminance on or off:</source>
-        <translation>Activer ou désactiver la luminance &amp;HDTV :</translation>
+        <translation>Activer ou désactiver la luminance &amp;HDTV&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Cycle through the active effects:</source>
-        <translation>Passer d’un &amp;effet actif à l’autre :</translation>
+        <translation>Passer d’un &amp;effet actif à l’autre&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -932,7 +836,7 @@
     </message>
     <message>
         <source>&amp;Latitude:</source>
-        <translation>&amp;Latitude :</translation>
+        <translation>&amp;Latitude&#xa0;:</translation>
     </message>
     <message>
         <source>Latitude in degrees, north positive</source>
@@ -940,7 +844,7 @@
     </message>
     <message>
         <source>L&amp;ongitude:</source>
-        <translation>L&amp;ongitude :</translation>
+        <translation>L&amp;ongitude&#xa0;:</translation>
     </message>
     <message>
         <source>Longitude in degrees, east positive</source>
@@ -1038,22 +942,6 @@
         <translation>Choisissez un effet dans la liste pour le modifier.</translation>
     </message>
     <message>
-        <source>Invert colors</source>
-        <translation>Inverser les couleurs</translation>
-    </message>
-    <message>
-        <source>Overexposure</source>
-        <translation>Surexposition</translation>
-    </message>
-    <message>
-        <source>HDTV luminance (video range)</source>
-        <translation>Luminance HDTV (plage vidéo)</translation>
-    </message>
-    <message>
-        <source>Dim</source>
-        <translation>Assombrir</translation>
-    </message>
-    <message>
         <source>Dim level</source>
         <translation>Niveau d’assombrissement</translation>
     </message>
@@ -1091,7 +979,7 @@
     </message>
     <message>
         <source>&amp;Screens:</source>
-        <translation>Écran&amp;s :</translation>
+        <translation>Écran&amp;s&#xa0;:</translation>
     </message>
     <message>
         <source>Affected screens</source>
@@ -1100,10 +988,6 @@
     <message>
         <source>Switch off the other screens&apos; effects</source>
         <translation>Désactiver les effets des autres écrans</translation>
-    </message>
-    <message>
-        <source>&amp;Hot key:</source>
-        <translation>&amp;Raccourci :</translation>
     </message>
     <message>
         <source>Hot key of the effect</source>
@@ -1123,7 +1007,7 @@
     </message>
     <message>
         <source>Switch &amp;on:</source>
-        <translation>&amp;Activer :</translation>
+        <translation>&amp;Activer&#xa0;:</translation>
     </message>
     <message>
         <source>When the effect switches on</source>
@@ -1135,7 +1019,7 @@
     </message>
     <message>
         <source>Switch o&amp;ff:</source>
-        <translation>&amp;Désactiver :</translation>
+        <translation>&amp;Désactiver&#xa0;:</translation>
     </message>
     <message>
         <source>When the effect switches off</source>
@@ -1147,15 +1031,11 @@
     </message>
     <message>
         <source>Location:</source>
-        <translation>Lieu :</translation>
+        <translation>Lieu&#xa0;:</translation>
     </message>
     <message>
         <source>Location used for sunrise and sunset</source>
         <translation>Lieu utilisé pour le lever et le coucher du soleil</translation>
-    </message>
-    <message>
-        <source>Choos&amp;e Location…</source>
-        <translation>Choisir le &amp;lieu…</translation>
     </message>
     <message>
         <source>Choose the location for sunrise and sunset</source>
@@ -1163,15 +1043,11 @@
     </message>
     <message>
         <source>Fade by &amp;hand:</source>
-        <translation>Fondu &amp;manuel :</translation>
+        <translation>Fondu &amp;manuel&#xa0;:</translation>
     </message>
     <message>
         <source>Fade duration when switched by hand, in seconds</source>
         <translation>Durée du fondu lors d’un changement manuel, en secondes</translation>
-    </message>
-    <message>
-        <source>Fade by sche&amp;dule:</source>
-        <translation>Fondu pr&amp;ogrammé :</translation>
     </message>
     <message>
         <source>Fade duration when switched by the schedule, in seconds</source>
@@ -1211,11 +1087,11 @@
     </message>
     <message>
         <source>Presence:</source>
-        <translation>Présence :</translation>
+        <translation>Présence&#xa0;:</translation>
     </message>
     <message>
         <source>The tray icon is always there; this says whether the program also shows in the taskbar</source>
-        <translation>L’icône de la zone de notification est toujours là ; ce réglage indique si le programme apparaît aussi dans la barre des tâches</translation>
+        <translation>L’icône de la zone de notification est toujours là&#x202f;; ce réglage indique si le programme apparaît aussi dans la barre des tâches</translation>
     </message>
     <message>
         <source>Show in the taskbar</source>
@@ -1224,10 +1100,6 @@
     <message>
         <source>Show in the tray</source>
         <translation>Afficher dans la zone de notification</translation>
-    </message>
-    <message>
-        <source>Show what hot keys &amp;change</source>
-        <translation>Affic&amp;her ce que changent les raccourcis</translation>
     </message>
     <message>
         <source>A panel on the screen tells what a hot key just did</source>
@@ -1275,7 +1147,7 @@
     </message>
     <message>
         <source>Hot ke&amp;y:</source>
-        <translation>&amp;Raccourci :</translation>
+        <translation>&amp;Raccourci&#xa0;:</translation>
     </message>
     <message>
         <source>Choose Locatio&amp;n…</source>
@@ -1283,7 +1155,7 @@
     </message>
     <message>
         <source>Fade &amp;by schedule:</source>
-        <translation>&amp;Fondu programmé :</translation>
+        <translation>&amp;Fondu programmé&#xa0;:</translation>
     </message>
     <message>
         <source>Show &amp;what hot keys change</source>

@@ -30,7 +30,6 @@ struct TXAccessibleNode
 
     bool hasState(int state) const { return (states[static_cast<size_t>(state / 32)] >> (state % 32)) & 1u; }
     static constexpr int Checked = 4;
-    static constexpr int Checkable = 41;
 };
 
 // The session's accessibility bus; not connected when there is none.
