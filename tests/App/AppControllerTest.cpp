@@ -16,6 +16,7 @@
 #include "ProfileManager/TXProfileManager.h"
 #include "Preferences/QVAboutBoxController.h"
 #include "ProfileManagerDoubles.h"
+#include "WaitFor.h"
 #include "Screens/TXOverlay.h"
 #include "Screens/TXScreenManager.h"
 
@@ -642,6 +643,13 @@ TEST_F(AppController, ConflictingToolsAreFoundInstalledOrRunningInThisSession)
         process.start(tool, {QStringLiteral("30")});
         ASSERT_TRUE(process.waitForStarted());
         const QString folder = QStringLiteral("/proc/%1").arg(process.processId());
+        // QProcess may call it started while the child is still in exec, which gives it its name
+        // before its environment.
+        ASSERT_TRUE(waitFor([&] {
+            QFile command(folder + QStringLiteral("/comm")), environment(folder + QStringLiteral("/environ"));
+            return command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == "wlsunset"
+                && environment.open(QIODevice::ReadOnly) && environment.readAll().contains("DBUS_SESSION_BUS_ADDRESS=");
+        }, std::chrono::seconds(10)));
         EXPECT_EQ(TXConflictingApplications::runsInSession(folder, QStringLiteral("wlsunset"), ours), address == ours);
         EXPECT_FALSE(TXConflictingApplications::runsInSession(folder, QStringLiteral("redshift"), ours));
         process.kill();

@@ -116,13 +116,13 @@ TEST(Localization, TranslationFollowsTheUsersLanguage)
     {
         const char *locale, *language, *activate, *taskbar, *dim;
     } cases[] = {
-        {"de_DE", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdunkeln"},
-        {"de_AT", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdunkeln"},
-        {"fr_CA", "fr", "Activer Tenebrix", "Afficher dans la barre des tâches", "Assombrir"},
-        {"es_MX", "es", "Activar Tenebrix", "Mostrar en la barra de tareas", "Atenuar"},
-        {"en_GB", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
-        {"pt_BR", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
-        {"C", "", "Activate Tenebrix", "Show in the taskbar", "Dim"},
+        {"de_DE", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdun&keln"},
+        {"de_AT", "de", "Tenebrix aktivieren", "In der Taskleiste zeigen", "Abdun&keln"},
+        {"fr_CA", "fr", "Activer Tenebrix", "Afficher dans la barre des tâches", "Assom&brir"},
+        {"es_MX", "es", "Activar Tenebrix", "Mostrar en la barra de tareas", "Aten&uar"},
+        {"en_GB", "", "Activate Tenebrix", "Show in the taskbar", "&Dim"},
+        {"pt_BR", "", "Activate Tenebrix", "Show in the taskbar", "&Dim"},
+        {"C", "", "Activate Tenebrix", "Show in the taskbar", "&Dim"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.locale);
@@ -130,6 +130,6 @@ TEST(Localization, TranslationFollowsTheUsersLanguage)
         EXPECT_EQ(QVStringTableLanguage(), QString::fromLatin1(c.language));
         EXPECT_EQ(QVLocalizedString("Activate Tenebrix"), QString::fromUtf8(c.activate));
         EXPECT_EQ(QVLocalizedString("Show in Dock"), QString::fromUtf8(c.taskbar));
-        EXPECT_EQ(QCoreApplication::translate("TenebrixPreferencePanel", "Dim"), QString::fromUtf8(c.dim));
+        EXPECT_EQ(QCoreApplication::translate("TenebrixPreferencePanel", "&Dim"), QString::fromUtf8(c.dim));
     }
 }
