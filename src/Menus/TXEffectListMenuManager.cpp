@@ -5,6 +5,7 @@
 #include "Foundation/QVClock.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "HotKeys/GKHotKey.h"
+#include "HotKeys/GKStringForKeyCode.h"
 #include "Menus/TXImage.h"
 #include "Menus/TXMenuKeyEquivalent.h"
 #include "Screens/TXScreenManager.h"
@@ -102,7 +103,8 @@ void TXEffectListMenuManager::setupEffectsMenu()
         item->setData(group->identifier());
         connect(item, &QAction::triggered, this, [this, item] { chooseEffect(item); });
         if (const std::shared_ptr<GKHotKey> hotKey = group->hotKey())
-            TXSetMenuItemKeyEquivalent(item, TXKeySequenceForHotKey(hotKey->keyCode(), hotKey->modifierFlags()));
+            TXSetMenuItemKeyEquivalent(item, TXKeySequenceForHotKey(hotKey->keyCode(), hotKey->modifierFlags()),
+                                       GKStringForKeyCode(hotKey->keyCode(), hotKey->modifierFlags()));
         TXSetMenuItemState(item, screenManager.combinedStateForEffectGroup(*group));
         _representedObjects.insert(item, group);
         _optionItems.append(item);

@@ -88,8 +88,11 @@ QKeySequence TXKeySequenceForHotKey(std::uint16_t keyCode, std::uint64_t modifie
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
 }
 
-void TXSetMenuItemKeyEquivalent(QAction *item, const QKeySequence &sequence)
+void TXSetMenuItemKeyEquivalent(QAction *item, const QKeySequence &sequence, const QString &shownAs)
 {
+    // A menu takes the text after a tab for its shortcut column.
+    if (!shownAs.isEmpty() && !sequence.isEmpty())
+        item->setText(item->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + shownAs);
     item->setShortcutContext(Qt::WidgetShortcut);
     item->setShortcutVisibleInContextMenu(true);
     item->setShortcut(sequence);

@@ -95,8 +95,9 @@ protected:
     }
     static QAction *item(const QMenu &menu, const QString &title)
     {
+        // The text after a tab is the shortcut column.
         for (QAction *action : menu.actions())
-            if (action->text() == title)
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == title)
                 return action;
         return nullptr;
     }
@@ -230,10 +231,12 @@ TEST_F(MenuTest, ItemOfAVanishedEffectDoesNothing)
 
 TEST_F(MenuTest, HotKeyIsShownButNeverActsInTheMenu)
 {
-    m_first->setHotKey(GKHotKey::hotKeyWithKeyCode(2 /* D */, GKControlKeyMask | GKAlternateKeyMask));
+    m_first->setHotKey(GKHotKey::hotKeyWithKeyCode(2 /* D */, GKControlKeyMask | GKAlternateKeyMask | GKCommandKeyMask));
     effectList(&m_menu, m_anchor);
     QAction *night = item(m_menu, QStringLiteral("Night"));
-    EXPECT_EQ(night->shortcut(), QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_D));
+    EXPECT_EQ(night->shortcut(), QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::Key_D));
+    // Named as everywhere else in the program, not as Qt names it ("Meta+Ctrl+Alt+D").
+    EXPECT_EQ(night->text(), QStringLiteral("Night\tCtrl+Alt+Super+D"));
     EXPECT_TRUE(item(m_menu, QStringLiteral("Reading"))->shortcut().isEmpty());
 
     int triggered = 0;
