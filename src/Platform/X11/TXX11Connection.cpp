@@ -16,6 +16,24 @@ std::map<Display *, std::function<void()>> &watched()
 
 XIOErrorHandler g_previousIOErrorHandler = nullptr;
 
+std::map<Display *, std::function<void(const TXX11Connection::RequestError &)>> &errorWatched()
+{
+    static std::map<Display *, std::function<void(const TXX11Connection::RequestError &)>> map;
+    return map;
+}
+
+XErrorHandler g_previousErrorHandler = nullptr;
+
+int onXError(Display *display, XErrorEvent *event)
+{
+    auto it = errorWatched().find(display);
+    if (it == errorWatched().end())
+        return g_previousErrorHandler ? g_previousErrorHandler(display, event) : 0;
+    if (it->second)
+        it->second({event->serial, event->request_code, event->minor_code, event->error_code});
+    return 0;
+}
+
 int onXIOError(Display *display)
 {
     auto it = watched().find(display);
@@ -48,9 +66,20 @@ void TXX11Connection::watch(Display *display, std::function<void()> lost)
     XSetIOErrorExitHandler(display, onXIOErrorExit, nullptr);
 }
 
+void TXX11Connection::watchErrors(Display *display, std::function<void(const RequestError &)> failed)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        g_previousErrorHandler = XSetErrorHandler(onXError);
+    }
+    errorWatched()[display] = std::move(failed);
+}
+
 void TXX11Connection::unwatch(Display *display)
 {
     watched().erase(display);
+    errorWatched().erase(display);
 }
 
 bool TXX11Connection::serverHungUp(Display *display)

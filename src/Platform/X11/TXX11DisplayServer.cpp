@@ -8,6 +8,8 @@
 #include "Platform/TXProfileGammaTable.h"
 #include "Platform/X11/TXColordClient.h"
 #include "Platform/X11/TXX11Connection.h"
+#include "Platform/X11/TXX11GammaRequests.h"
+#include "Platform/X11/TXX11Outputs.h"
 #include "Platform/X11/TXX11ProfileProperties.h"
 #include "ScreenGamma/QVColorProfileFiles.h"
 
@@ -20,64 +22,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <map>
 #include <utility>
-
-namespace {
-
-// Every Display* this process opened for a display server; Xlib's error handlers are
-// process-wide, so they look the connection up here and leave other connections to the handlers
-// that were there before.
-std::map<Display *, TXX11DisplayServer *> &servers()
-{
-    static std::map<Display *, TXX11DisplayServer *> map;
-    return map;
-}
-XErrorHandler g_previousErrorHandler = nullptr;
-int g_errorCount = 0;
-
-int onXError(Display *display, XErrorEvent *event)
-{
-    if (auto it = servers().find(display); it != servers().end()) {
-        // Requests on a CRTC or output that has just gone: expected while the layout changes.
-        ++g_errorCount;
-        it->second->requestFailed(event->serial, event->request_code, event->minor_code, event->error_code);
-        return 0;
-    }
-    return g_previousErrorHandler ? g_previousErrorHandler(display, event) : 0;
-}
-
-void installHandlers()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    g_previousErrorHandler = XSetErrorHandler(onXError);
-}
-
-} // namespace
-
-struct TXX11DisplayServer::Output
-{
-    TXDisplayID id = 0;
-    QString key;
-    QUuid uuid;
-    QString name;
-    QString monitorName;
-    std::optional<TXMonitorFacts> monitor;
-    RROutput output = 0;
-    RRCrtc crtc = 0;
-    Window root = 0;
-    int indexOnScreen = 0;
-    std::uint32_t gammaSize = 0;
-    RRMode mode = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    Rotation rotation = 0;
-};
 
 std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &displayName, QString *error,
                                                              _XDisplay *connection)
@@ -103,9 +48,9 @@ std::unique_ptr<TXX11DisplayServer> TXX11DisplayServer::open(const QString &disp
     }
     std::unique_ptr<TXX11DisplayServer> server(new TXX11DisplayServer(display));
     server->m_randrEventBase = eventBase;
-    server->m_randrErrorBase = errorBase;
-    int firstEvent = 0, firstError = 0;
-    XQueryExtension(display, "RANDR", &server->m_randrMajorOpcode, &firstEvent, &firstError);
+    int majorOpcode = -1, firstEvent = 0, firstError = 0;
+    XQueryExtension(display, "RANDR", &majorOpcode, &firstEvent, &firstError);
+    server->m_gammaRequests->setRandr(majorOpcode, errorBase);
     return server;
 }
 
@@ -130,11 +75,15 @@ void TXX11DisplayServer::closeConnection(_XDisplay *connection)
         XCloseDisplay(connection);
 }
 
-TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display) : m_display(display), m_colord(new TXColordClient)
+TXX11DisplayServer::TXX11DisplayServer(_XDisplay *display)
+    : m_display(display), m_gammaRequests(new TXX11GammaRequests), m_colord(new TXColordClient)
 {
-    installHandlers();
-    servers()[m_display] = this;
     TXX11Connection::watch(m_display, [this] { connectionLost(); });
+    TXX11Connection::watchErrors(m_display, [this](const TXX11Connection::RequestError &error) {
+        // Requests on a CRTC or output that has just gone: expected while the layout changes.
+        ++m_errorCount;
+        requestFailed(error.serial, error.majorCode, error.minorCode, error.errorCode);
+    });
     m_profileProperties = std::make_unique<TXX11ProfileProperties>(m_display, [this] { return usable(); });
     for (int s = 0; s < ScreenCount(m_display); ++s) {
         XRRSelectInput(m_display, RootWindow(m_display, s),
@@ -182,7 +131,6 @@ TXX11DisplayServer::~TXX11DisplayServer()
     // A dead connection is left open: Xlib would try to talk to the server while closing it.
     if (!m_disconnected)
         XCloseDisplay(m_display);
-    servers().erase(m_display);
     TXX11Connection::unwatch(m_display);
 }
 
@@ -212,79 +160,8 @@ bool TXX11DisplayServer::refresh()
     m_absentDisplays.clear();
     // Every connected output counts for the identities, switched on or not: a twin switched off
     // must not hand its identity to the other one.
-    std::vector<Output> connected;
-    std::vector<bool> online;
-    bool complete = true;
-    const Atom edidAtom = XInternAtom(m_display, RR_PROPERTY_RANDR_EDID, True);
-    for (int s = 0; s < ScreenCount(m_display) && usable(); ++s) {
-        const Window root = RootWindow(m_display, s);
-        XRRScreenResources *resources = XRRGetScreenResourcesCurrent(m_display, root);
-        if (!resources) {
-            complete = false;
-            continue;
-        }
-        int index = 0;
-        for (int o = 0; o < resources->noutput && usable(); ++o) {
-            XRROutputInfo *info = XRRGetOutputInfo(m_display, resources, resources->outputs[o]);
-            if (!info)
-                continue;
-            // An output driven by a CRTC is a display whatever its connection says: the server
-            // updates that only when a client probes every output (which can take long), so that an
-            // output switched on for the first time can still read as disconnected. Forced outputs
-            // without a monitor read so too, and are driven all the same.
-            if (info->connection != RR_Connected && !info->crtc) {
-                XRRFreeOutputInfo(info);
-                continue;
-            }
-            Output output;
-            output.name = QString::fromLocal8Bit(info->name, info->nameLen);
-            output.output = resources->outputs[o];
-            output.root = root;
-            bool driven = false;
-            if (info->crtc) {
-                XRRCrtcInfo *crtc = XRRGetCrtcInfo(m_display, resources, info->crtc);
-                if (crtc && crtc->mode != None) {
-                    driven = true;
-                    output.crtc = info->crtc;
-                    output.indexOnScreen = index++;
-                    output.gammaSize = static_cast<std::uint32_t>(std::max(0, XRRGetCrtcGammaSize(m_display, info->crtc)));
-                    output.mode = crtc->mode;
-                    output.x = crtc->x;
-                    output.y = crtc->y;
-                    output.width = crtc->width;
-                    output.height = crtc->height;
-                    output.rotation = crtc->rotation;
-                }
-                if (crtc)
-                    XRRFreeCrtcInfo(crtc);
-            }
-            if (!driven && info->connection != RR_Connected) {
-                XRRFreeOutputInfo(info);
-                continue;
-            }
-            if (edidAtom != None) {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char *data = nullptr;
-                if (XRRGetOutputProperty(m_display, output.output, edidAtom, 0, 64, False, False, AnyPropertyType,
-                                         &type, &format, &count, &after, &data)
-                        == Success
-                    && data && format == 8) {
-                    output.monitor =
-                        TXMonitorFactsFromEdid(QByteArray(reinterpret_cast<char *>(data), static_cast<qsizetype>(count)));
-                }
-                if (data)
-                    XFree(data);
-            }
-            if (output.monitor)
-                output.monitorName = output.monitor->monitorName;
-            connected.push_back(std::move(output));
-            online.push_back(driven);
-            XRRFreeOutputInfo(info);
-        }
-        XRRFreeScreenResources(resources);
-    }
+    TXX11OutputScan scan = TXX11ScanOutputs(m_display, [this] { return usable(); });
+    std::vector<Output> &connected = scan.outputs;
     if (!usable()) {
         m_outputs.clear();
         m_switchedOffOutputs.clear();
@@ -300,13 +177,13 @@ bool TXX11DisplayServer::refresh()
         connected[i].id = identities[i].id;
         connected[i].key = identities[i].key;
         connected[i].uuid = identities[i].uuid;
-        (online[i] ? m_outputs : m_switchedOffOutputs).push_back(std::move(connected[i]));
+        (scan.driven[i] ? m_outputs : m_switchedOffOutputs).push_back(std::move(connected[i]));
     }
-    m_layoutKnown = complete;
+    m_layoutKnown = scan.complete;
     // The replies may have brought the events of this very change along; whoever asked, they must
     // still be handled.
     drainLater();
-    return complete;
+    return scan.complete;
 }
 
 TXDisplayLayout TXX11DisplayServer::layout() const
@@ -489,10 +366,7 @@ void TXX11DisplayServer::setDisplayTransferByTable(TXDisplayID display, const QV
     for (int c = 0; c < 3; ++c)
         std::copy_n(ramps.begin() + std::ptrdiff_t(c) * output.gammaSize, output.gammaSize, channels[c]);
     forgetAnsweredGammaRequests();
-    // Without events read for long the answers are not known; the oldest are given up on.
-    if (m_gammaRequests.size() >= 256)
-        m_gammaRequests.pop_front();
-    m_gammaRequests.push_back({NextRequest(m_display), output.crtc});
+    m_gammaRequests->sent(NextRequest(m_display), output.crtc);
     XRRSetCrtcGamma(m_display, output.crtc, gamma);
     XRRFreeGamma(gamma);
     if (usable())
@@ -529,34 +403,14 @@ void TXX11DisplayServer::willShow(const Output &output, const std::vector<std::u
 
 void TXX11DisplayServer::requestFailed(unsigned long serial, int majorCode, int minorCode, int errorCode)
 {
-    if (majorCode != m_randrMajorOpcode || minorCode != X_RRSetCrtcGamma
-        || errorCode == m_randrErrorBase + BadRRCrtc)
-        return;
-    for (GammaRequest &request : m_gammaRequests) {
-        if (request.serial == serial)
-            request.failed = true;
-    }
     // Called from inside Xlib, which must not be called again from here.
-    QMetaObject::invokeMethod(this, [this] { forgetAnsweredGammaRequests(); }, Qt::QueuedConnection);
+    if (m_gammaRequests->failed(serial, majorCode, minorCode, errorCode))
+        QMetaObject::invokeMethod(this, [this] { forgetAnsweredGammaRequests(); }, Qt::QueuedConnection);
 }
 
 void TXX11DisplayServer::forgetAnsweredGammaRequests()
 {
-    // A request the server has gone past without an error was taken; its error, had there been
-    // one, came in before (errors are read in order).
-    const unsigned long processed = usable() ? LastKnownRequestProcessed(m_display) : ~0ul;
-    bool changed = false;
-    while (!m_gammaRequests.empty() && m_gammaRequests.front().serial <= processed) {
-        const GammaRequest request = m_gammaRequests.front();
-        m_gammaRequests.pop_front();
-        const bool wasRefused = m_refusedCrtcs.count(request.crtc) != 0;
-        if (request.failed && !wasRefused)
-            m_refusedCrtcs.insert(request.crtc);
-        else if (!request.failed && wasRefused)
-            m_refusedCrtcs.erase(request.crtc);
-        changed = changed || request.failed != wasRefused;
-    }
-    if (changed)
+    if (m_gammaRequests->settle(usable() ? LastKnownRequestProcessed(m_display) : ~0ul))
         QVNotificationCenter::defaultCenter().post(TXDisplayRefusalDidChangeNotification, this);
 }
 
@@ -576,7 +430,7 @@ QString TXX11DisplayServer::refusal(TXDisplayID display)
         return {};
     if (output->gammaSize == 0)
         return QStringLiteral("its CRTC has no gamma table");
-    if (m_refusedCrtcs.count(output->crtc))
+    if (m_gammaRequests->refused(output->crtc))
         return QStringLiteral("the X server refused its gamma table; another program, such as a night-light tool, "
                               "may control this display's colours");
     return {};
@@ -697,7 +551,7 @@ bool TXX11DisplayServer::writeProfilePlace(TXDisplayID display, const QString &p
     if (!windows || (data && data->size() > TXX11ProfileProperties::MaxBytes))
         return false;
     const auto [output, root] = *windows;
-    const int errorsBefore = g_errorCount;
+    const int errorsBefore = m_errorCount;
     if (!m_profileProperties->setPlace(output, root, place, data))
         return false;
     if (usable())
@@ -705,7 +559,7 @@ bool TXX11DisplayServer::writeProfilePlace(TXDisplayID display, const QString &p
     drainLater();
     // Deleting a property the output does not have is refused by the server, yet the output then
     // has none, as asked.
-    return usable() && (!data || g_errorCount == errorsBefore);
+    return usable() && (!data || m_errorCount == errorsBefore);
 }
 
 void TXX11DisplayServer::hideCursor()

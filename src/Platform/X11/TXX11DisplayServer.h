@@ -5,17 +5,16 @@
 
 #include <QObject>
 
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 
 class QSocketNotifier;
 class TXColordClient;
 class TXOriginalGammaTables;
+class TXX11GammaRequests;
 class TXX11ProfileProperties;
+struct TXX11Output;
 struct _XDisplay;
 
 // The display server of an X11 session, through RandR: every connected output that drives a CRTC,
@@ -99,7 +98,7 @@ private slots:
     void colordDeviceChanged();
 
 private:
-    struct Output;
+    using Output = TXX11Output;
     explicit TXX11DisplayServer(_XDisplay *display);
 
     bool refresh();
@@ -122,17 +121,8 @@ private:
     bool m_disconnected = false;
     bool m_drainQueued = false;
     int m_randrEventBase = 0;
-    int m_randrErrorBase = 0;
-    int m_randrMajorOpcode = -1;
-    struct GammaRequest
-    {
-        unsigned long serial;
-        unsigned long crtc;
-        bool failed = false;
-    };
-    // Tables sent whose answer is not known yet, oldest first.
-    std::deque<GammaRequest> m_gammaRequests;
-    std::set<unsigned long> m_refusedCrtcs;
+    int m_errorCount = 0;  // errors the server answered our requests with
+    std::unique_ptr<TXX11GammaRequests> m_gammaRequests;
     bool m_colorSpaceChangeQueued = false;
     std::vector<Output> m_outputs;  // online displays, in list order
     std::vector<Output> m_switchedOffOutputs;  // connected, driving no CRTC
