@@ -13,6 +13,7 @@
 class QDBusMessage;
 class QDBusServiceWatcher;
 class TXGnomeNightLight;
+struct TXMutterOutput;
 class TXOriginalGammaTables;
 
 // The display server of a GNOME Wayland session: Mutter's org.gnome.Mutter.DisplayConfig on the
@@ -95,7 +96,7 @@ private slots:
     void serviceBack();
 
 private:
-    struct Output;
+    using Output = TXMutterOutput;
     TXMutterDisplayServer(const QDBusConnection &bus, const QString &stateFile);
 
     bool readResources(std::vector<Output> *outputs, std::uint32_t *serial, QString *error);
