@@ -91,7 +91,8 @@ bool asksFor(int argc, char **argv, std::initializer_list<const char *> options)
 using XConnection = std::unique_ptr<_XDisplay, decltype(&TXX11DisplayServer::closeConnection)>;
 
 // Qt ends the program with an abort when the X server cannot be reached; say so plainly instead.
-// Another platform chosen for Qt (tests use "offscreen") is left to Qt. The connection that finds
+// Another platform chosen for Qt (tests use "offscreen"), or Wayland where no X server is named, is
+// left to Qt. The connection that finds
 // $DISPLAY answering is kept for the X11 back end, which uses that display: one connection fewer
 // to make before the displays show the effect.
 bool reachesDisplay(int argc, char **argv, QString *displayName, XConnection *connection)
@@ -108,8 +109,13 @@ bool reachesDisplay(int argc, char **argv, QString *displayName, XConnection *co
     const QString environment = qEnvironmentVariable("DISPLAY");
     if (displayName->isEmpty())
         *displayName = environment;
-    if (displayName->isEmpty())
-        return false;
+    if (displayName->isEmpty()) {
+        // A Wayland session without Xwayland: Qt's Wayland platform draws the windows.
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return false;
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        return true;
+    }
     if (*displayName != environment)
         return TXX11DisplayServer::canConnect(*displayName);
     connection->reset(TXX11DisplayServer::openConnection(*displayName));

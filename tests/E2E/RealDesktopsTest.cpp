@@ -103,6 +103,55 @@ protected:
         return {};
     }
 
+    // sway, headless, with one output; false (the test then skips) with the reason.
+    bool startSway(std::string *why)
+    {
+        const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
+        if (sway.isEmpty()) {
+            *why = "sway is not installed (scripts/install-deps installs it)";
+            return false;
+        }
+        QFile config(m_runtime.path() + QStringLiteral("/sway-config"));
+        if (!config.open(QIODevice::WriteOnly)) {
+            *why = "cannot write sway's configuration";
+            return false;
+        }
+        config.close();
+        // sway will not run as root: then it runs as nobody, in a runtime folder of nobody's.
+        uid_t uid = ::getuid();
+        gid_t gid = ::getgid();
+        if (uid == 0) {
+            const passwd *nobody = ::getpwnam("nobody");
+            if (!nobody) {
+                *why = "sway will not run as root, and there is no user nobody to run it as";
+                return false;
+            }
+            uid = nobody->pw_uid;
+            gid = nobody->pw_gid;
+            const QByteArray path = QFile::encodeName(m_runtime.path());
+            if (::chown(path.constData(), uid, gid) != 0) {
+                *why = std::string("cannot give the runtime folder to nobody: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("HOME"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+        environment.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        if (uid != ::getuid()) {
+            m_compositor.setChildProcessModifier([uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(126);
+            });
+        }
+        return startCompositor(sway, {QStringLiteral("-c"), config.fileName()}, environment,
+                               [&] { return !waylandSocket().isEmpty(); }, why);
+    }
+
     bool compositorRuns() { return m_compositor.state() == QProcess::Running; }
 
     // Mutter takes the test Xorg over (its window manager, its input focus), which the other tests
@@ -145,41 +194,8 @@ TEST_F(RealDesktops, WestonIsSaidToLetNoProgramChangeGamma)
 
 TEST_F(RealDesktops, SwaysHeadlessOutputsRefuseAndSaySo)
 {
-    const QString sway = installed("sway");
-    if (sway.isEmpty())
-        GTEST_SKIP() << "sway is not installed (scripts/install-deps installs it)";
-    QFile config(m_runtime.path() + QStringLiteral("/sway-config"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.close();
-    // sway will not run as root: then it runs as nobody, in a runtime folder of nobody's.
-    uid_t uid = ::getuid();
-    gid_t gid = ::getgid();
-    if (uid == 0) {
-        const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody)
-            GTEST_SKIP() << "sway will not run as root, and there is no user nobody to run it as";
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-        const QByteArray path = QFile::encodeName(m_runtime.path());
-        ASSERT_EQ(::chown(path.constData(), uid, gid), 0) << std::strerror(errno);
-    }
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), m_runtime.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
-    environment.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-    if (uid != ::getuid()) {
-        m_compositor.setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-                ::_exit(126);
-        });
-    }
     std::string why;
-    if (!startCompositor(sway, {QStringLiteral("-c"), config.fileName()}, environment,
-                         [&] { return !waylandSocket().isEmpty(); }, &why))
+    if (!startSway(&why))
         GTEST_SKIP() << why;
     const QProcessEnvironment session = wayland(waylandSocket());
 
@@ -195,6 +211,27 @@ TEST_F(RealDesktops, SwaysHeadlessOutputsRefuseAndSaySo)
     EXPECT_EQ(applied.exitCode, 1) << applied.text();
     EXPECT_TRUE(applied.err.contains("HEADLESS-1 (headless headless) refused the effect")) << applied.text();
     EXPECT_TRUE(applied.err.contains("did not take the effect")) << applied.text();
+    EXPECT_TRUE(compositorRuns());
+}
+
+// A Wayland session without Xwayland, as sway can run: no X server to draw on, so the application
+// runs on Qt's Wayland platform, says which back end it uses, and ends cleanly when asked.
+TEST_F(RealDesktops, WithoutXwaylandTheApplicationRunsOnWayland)
+{
+    std::string why;
+    if (!startSway(&why))
+        GTEST_SKIP() << why;
+    const QProcessEnvironment session = wayland(waylandSocket());
+    ASSERT_FALSE(session.contains(QStringLiteral("DISPLAY")));
+    Application app(session);
+    std::string log;
+    ASSERT_TRUE(app.start(&log)) << log;
+    const Result status = ctl({QStringLiteral("status")}, session, 30000);
+    EXPECT_EQ(status.exitCode, 0) << status.text();
+    EXPECT_TRUE(status.out.contains("Wayland, wlroots gamma control")) << status.text();
+    EXPECT_EQ(ctl({QStringLiteral("quit")}, session, 30000).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return !busNameOwned(QStringLiteral("org.tenebrix.Tenebrix.Pro")); }))
+        << app.output().toStdString();
     EXPECT_TRUE(compositorRuns());
 }
 
