@@ -542,6 +542,50 @@
         <source>&amp;Open Effect…</source>
         <translation>Effekt ö&amp;ffnen …</translation>
     </message>
+    <message>
+        <source>GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you use Tenebrix Pro.</source>
+        <translation>GNOMEs Nachtlicht ist eingeschaltet. Es setzt dieselben Gammatabellen der Bildschirme wie Tenebrix Pro, sodass sich beide darum streiten und der Bildschirm flackern kann. Schalten Sie das Nachtlicht aus (Einstellungen, Bildschirme, Nachtlicht), solange Sie Tenebrix Pro verwenden.</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: GNOME&apos;s display service (org.gnome.Mutter.DisplayConfig) has no SetCrtcGamma in this release</source>
+        <translation>diese Arbeitsumgebung lässt Programme die Gammatabellen der Bildschirme nicht ändern: GNOMEs Anzeigedienst (org.gnome.Mutter.DisplayConfig) hat in dieser Version kein SetCrtcGamma</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: the session bus has no GNOME display service (org.gnome.Mutter.DisplayConfig)</source>
+        <translation>diese Arbeitsumgebung lässt Programme die Gammatabellen der Bildschirme nicht ändern: Auf dem Sitzungsbus gibt es keinen GNOME-Anzeigedienst (org.gnome.Mutter.DisplayConfig)</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s display service refused its gamma table (%1)</source>
+        <translation>GNOMEs Anzeigedienst hat seine Gammatabelle abgelehnt (%1)</translation>
+    </message>
+    <message>
+        <source>GNOME gives it no gamma table (as in a nested or virtual session)</source>
+        <translation>GNOME gibt ihm keine Gammatabelle (wie in einer verschachtelten oder virtuellen Sitzung)</translation>
+    </message>
+    <message>
+        <source>cannot connect to the Wayland compositor &quot;%1&quot;</source>
+        <translation>keine Verbindung zum Wayland-Compositor „%1“</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; did not answer</source>
+        <translation>der Wayland-Compositor „%1“ hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; does not let programs change display gamma tables: it offers no wlroots gamma control</source>
+        <translation>der Wayland-Compositor „%1“ lässt Programme die Gammatabellen der Bildschirme nicht ändern: Er bietet keine wlroots-Gammasteuerung</translation>
+    </message>
+    <message>
+        <source>the compositor refused gamma control: another program, such as a night-light tool, controls this display&apos;s colours, or the display has no gamma table</source>
+        <translation>der Compositor hat die Gammasteuerung verweigert: Ein anderes Programm, etwa ein Nachtlicht-Werkzeug, steuert die Farben dieses Bildschirms, oder der Bildschirm hat keine Gammatabelle</translation>
+    </message>
+    <message>
+        <source>its CRTC has no gamma table</source>
+        <translation>sein CRTC hat keine Gammatabelle</translation>
+    </message>
+    <message>
+        <source>the X server refused its gamma table; another program, such as a night-light tool, may control this display&apos;s colours</source>
+        <translation>der X-Server hat seine Gammatabelle abgelehnt; womöglich steuert ein anderes Programm, etwa ein Nachtlicht-Werkzeug, die Farben dieses Bildschirms</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>

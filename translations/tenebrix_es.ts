@@ -542,6 +542,50 @@
         <source>&amp;Open Effect…</source>
         <translation>A&amp;brir efecto…</translation>
     </message>
+    <message>
+        <source>GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you use Tenebrix Pro.</source>
+        <translation>La luz nocturna de GNOME está activada. Ajusta las mismas tablas gamma de las pantallas que Tenebrix Pro, así que ambos se las disputarán y la pantalla puede parpadear. Desactive la luz nocturna (Configuración, Pantallas, Luz nocturna) mientras use Tenebrix Pro.</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: GNOME&apos;s display service (org.gnome.Mutter.DisplayConfig) has no SetCrtcGamma in this release</source>
+        <translation>este escritorio no permite a los programas cambiar las tablas gamma de las pantallas: el servicio de pantallas de GNOME (org.gnome.Mutter.DisplayConfig) no tiene SetCrtcGamma en esta versión</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: the session bus has no GNOME display service (org.gnome.Mutter.DisplayConfig)</source>
+        <translation>este escritorio no permite a los programas cambiar las tablas gamma de las pantallas: el bus de sesión no tiene servicio de pantallas de GNOME (org.gnome.Mutter.DisplayConfig)</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s display service refused its gamma table (%1)</source>
+        <translation>el servicio de pantallas de GNOME rechazó su tabla gamma (%1)</translation>
+    </message>
+    <message>
+        <source>GNOME gives it no gamma table (as in a nested or virtual session)</source>
+        <translation>GNOME no le da tabla gamma (como en una sesión anidada o virtual)</translation>
+    </message>
+    <message>
+        <source>cannot connect to the Wayland compositor &quot;%1&quot;</source>
+        <translation>no se puede conectar con el compositor Wayland «%1»</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; did not answer</source>
+        <translation>el compositor Wayland «%1» no respondió</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; does not let programs change display gamma tables: it offers no wlroots gamma control</source>
+        <translation>el compositor Wayland «%1» no permite a los programas cambiar las tablas gamma de las pantallas: no ofrece el control gamma de wlroots</translation>
+    </message>
+    <message>
+        <source>the compositor refused gamma control: another program, such as a night-light tool, controls this display&apos;s colours, or the display has no gamma table</source>
+        <translation>el compositor rechazó el control gamma: otro programa, como una herramienta de luz nocturna, controla los colores de esta pantalla, o la pantalla no tiene tabla gamma</translation>
+    </message>
+    <message>
+        <source>its CRTC has no gamma table</source>
+        <translation>su CRTC no tiene tabla gamma</translation>
+    </message>
+    <message>
+        <source>the X server refused its gamma table; another program, such as a night-light tool, may control this display&apos;s colours</source>
+        <translation>el servidor X rechazó su tabla gamma; puede que otro programa, como una herramienta de luz nocturna, controle los colores de esta pantalla</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>

@@ -542,6 +542,50 @@
         <source>&amp;Open Effect…</source>
         <translation>&amp;Ouvrir un effet…</translation>
     </message>
+    <message>
+        <source>GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you use Tenebrix Pro.</source>
+        <translation>L’éclairage nocturne de GNOME est activé. Il règle les mêmes tables gamma des écrans que Tenebrix Pro : les deux vont se les disputer et l’écran peut scintiller. Désactivez l’éclairage nocturne (Paramètres, Écrans, Éclairage nocturne) pendant que vous utilisez Tenebrix Pro.</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: GNOME&apos;s display service (org.gnome.Mutter.DisplayConfig) has no SetCrtcGamma in this release</source>
+        <translation>ce bureau ne permet pas aux programmes de modifier les tables gamma des écrans : le service d’affichage de GNOME (org.gnome.Mutter.DisplayConfig) n’a pas de SetCrtcGamma dans cette version</translation>
+    </message>
+    <message>
+        <source>this desktop does not let programs change display gamma tables: the session bus has no GNOME display service (org.gnome.Mutter.DisplayConfig)</source>
+        <translation>ce bureau ne permet pas aux programmes de modifier les tables gamma des écrans : le bus de session n’a pas de service d’affichage GNOME (org.gnome.Mutter.DisplayConfig)</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s display service refused its gamma table (%1)</source>
+        <translation>le service d’affichage de GNOME a refusé sa table gamma (%1)</translation>
+    </message>
+    <message>
+        <source>GNOME gives it no gamma table (as in a nested or virtual session)</source>
+        <translation>GNOME ne lui donne pas de table gamma (comme dans une session imbriquée ou virtuelle)</translation>
+    </message>
+    <message>
+        <source>cannot connect to the Wayland compositor &quot;%1&quot;</source>
+        <translation>impossible de se connecter au compositeur Wayland « %1 »</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; did not answer</source>
+        <translation>le compositeur Wayland « %1 » n’a pas répondu</translation>
+    </message>
+    <message>
+        <source>the Wayland compositor &quot;%1&quot; does not let programs change display gamma tables: it offers no wlroots gamma control</source>
+        <translation>le compositeur Wayland « %1 » ne permet pas aux programmes de modifier les tables gamma des écrans : il n’offre pas le contrôle gamma de wlroots</translation>
+    </message>
+    <message>
+        <source>the compositor refused gamma control: another program, such as a night-light tool, controls this display&apos;s colours, or the display has no gamma table</source>
+        <translation>le compositeur a refusé le contrôle gamma : un autre programme, comme un outil d’éclairage nocturne, contrôle les couleurs de cet écran, ou l’écran n’a pas de table gamma</translation>
+    </message>
+    <message>
+        <source>its CRTC has no gamma table</source>
+        <translation>son CRTC n’a pas de table gamma</translation>
+    </message>
+    <message>
+        <source>the X server refused its gamma table; another program, such as a night-light tool, may control this display&apos;s colours</source>
+        <translation>le serveur X a refusé sa table gamma ; un autre programme, comme un outil d’éclairage nocturne, contrôle peut-être les couleurs de cet écran</translation>
+    </message>
 </context>
 <context>
     <name>QVFluxCheck</name>

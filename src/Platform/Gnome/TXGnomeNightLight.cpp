@@ -1,5 +1,7 @@
 #include "Platform/Gnome/TXGnomeNightLight.h"
 
+#include "Foundation/QVLocalization.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -65,7 +67,7 @@ void TXGnomeNightLight::foundOn()
 {
     if (!m_warning.isEmpty())
         return;
-    m_warning = QStringLiteral(
+    m_warning = QVLocalizedString(
         "GNOME Night Light is on. It sets the same display gamma tables as Tenebrix Pro, so the two will fight "
         "over them and the screen may flicker. Switch Night Light off (Settings, Displays, Night Light) while you "
         "use Tenebrix Pro.");

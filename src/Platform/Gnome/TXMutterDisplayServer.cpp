@@ -1,5 +1,6 @@
 #include "Platform/Gnome/TXMutterDisplayServer.h"
 
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Platform/Gnome/TXGnomeNightLight.h"
 #include "Platform/Gnome/TXMutterResources.h"
@@ -87,9 +88,9 @@ TXMutterDisplayServer::Offer TXMutterDisplayServer::probe(const QDBusConnection 
 QString TXMutterDisplayServer::unavailableMessage(Offer offer)
 {
     if (offer == Offer::NoGammaCalls)
-        return QStringLiteral("this desktop does not let programs change display gamma tables: GNOME's display "
+        return QVLocalizedString("this desktop does not let programs change display gamma tables: GNOME's display "
                               "service (org.gnome.Mutter.DisplayConfig) has no SetCrtcGamma in this release");
-    return QStringLiteral("this desktop does not let programs change display gamma tables: the session bus has no "
+    return QVLocalizedString("this desktop does not let programs change display gamma tables: the session bus has no "
                           "GNOME display service (org.gnome.Mutter.DisplayConfig)");
 }
 
@@ -351,7 +352,7 @@ bool TXMutterDisplayServer::writeRamps(TXDisplayID display, const std::vector<st
             continue;
         }
         qWarning("SetCrtcGamma error: %s", qPrintable(reply.errorMessage()));
-        setRefusal(display, QStringLiteral("GNOME's display service refused its gamma table (%1)")
+        setRefusal(display, QVLocalizedString("GNOME's display service refused its gamma table (%1)")
                                 .arg(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()));
         return false;
     }
@@ -373,7 +374,7 @@ QString TXMutterDisplayServer::refusal(TXDisplayID display)
     if (!output)
         return {};
     if (output->gammaSize == 0)
-        return QStringLiteral("GNOME gives it no gamma table (as in a nested or virtual session)");
+        return QVLocalizedString("GNOME gives it no gamma table (as in a nested or virtual session)");
     return output->refusal;
 }
 

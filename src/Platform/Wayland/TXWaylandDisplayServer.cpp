@@ -1,5 +1,6 @@
 #include "Platform/Wayland/TXWaylandDisplayServer.h"
 
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayLayout.h"
@@ -241,7 +242,7 @@ std::unique_ptr<TXWaylandDisplayServer> TXWaylandDisplayServer::open(const QStri
     wl_display *display = connectTo(socketName);
     if (!display) {
         if (error)
-            *error = QStringLiteral("cannot connect to the Wayland compositor \"%1\"").arg(socketShownName(socketName));
+            *error = QVLocalizedString("cannot connect to the Wayland compositor \"%1\"").arg(socketShownName(socketName));
         return nullptr;
     }
     std::unique_ptr<TXWaylandDisplayServer> server(new TXWaylandDisplayServer(display));
@@ -261,11 +262,11 @@ bool TXWaylandDisplayServer::start(QString *error)
     m_registry = wl_display_get_registry(m_display);
     wl_registry_add_listener(m_registry, &TXWaylandCallbacks::registryListener, this);
     if (wl_display_roundtrip(m_display) < 0) {
-        *error = QStringLiteral("the Wayland compositor \"%1\" did not answer");
+        *error = QVLocalizedString("the Wayland compositor \"%1\" did not answer");
         return false;
     }
     if (!m_gammaManager) {
-        *error = QStringLiteral("the Wayland compositor \"%1\" does not let programs change display gamma tables: "
+        *error = QVLocalizedString("the Wayland compositor \"%1\" does not let programs change display gamma tables: "
                                 "it offers no wlroots gamma control");
         return false;
     }
@@ -273,7 +274,7 @@ bool TXWaylandDisplayServer::start(QString *error)
         requestGammaControl(output.get());
     // The outputs' descriptions and the controls' answers.
     if (wl_display_roundtrip(m_display) < 0) {
-        *error = QStringLiteral("the Wayland compositor \"%1\" did not answer");
+        *error = QVLocalizedString("the Wayland compositor \"%1\" did not answer");
         return false;
     }
     m_started = true;
@@ -566,7 +567,7 @@ QString TXWaylandDisplayServer::refusal(TXDisplayID display)
     if (!output)
         return {};
     if (output->failed)
-        return QStringLiteral("the compositor refused gamma control: another program, such as a night-light tool, "
+        return QVLocalizedString("the compositor refused gamma control: another program, such as a night-light tool, "
                               "controls this display's colours, or the display has no gamma table");
     return {};
 }

@@ -1,5 +1,6 @@
 #include "Platform/X11/TXX11DisplayServer.h"
 
+#include "Foundation/QVLocalization.h"
 #include "Foundation/QVNotificationCenter.h"
 #include "Platform/TXDisplayIdentity.h"
 #include "Platform/TXDisplayLayout.h"
@@ -429,9 +430,9 @@ QString TXX11DisplayServer::refusal(TXDisplayID display)
     if (!output)
         return {};
     if (output->gammaSize == 0)
-        return QStringLiteral("its CRTC has no gamma table");
+        return QVLocalizedString("its CRTC has no gamma table");
     if (m_gammaRequests->refused(output->crtc))
-        return QStringLiteral("the X server refused its gamma table; another program, such as a night-light tool, "
+        return QVLocalizedString("the X server refused its gamma table; another program, such as a night-light tool, "
                               "may control this display's colours");
     return {};
 }
