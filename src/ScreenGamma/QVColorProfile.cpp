@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDescTag = QVTagSignature("desc");
-
 cmsHPROFILE h(void *handle)
 {
     return static_cast<cmsHPROFILE>(handle);
@@ -217,7 +215,7 @@ bool QVColorProfile::reloadLocked()
 QString QVColorProfile::description() const
 {
     // The text description type is read here, Unicode first (lcms2 reads only its ASCII part).
-    const std::optional<QByteArray> tag = copyTag(kDescTag);
+    const std::optional<QByteArray> tag = copyTag(QVDescriptionTag);
     if (tag && tag->startsWith("desc"))
         return QVColorProfileTextDescription(*tag);
     // Other forms (multi-localized text) through lcms2. lcms2 makes room for as many records as

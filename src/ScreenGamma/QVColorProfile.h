@@ -20,6 +20,12 @@ constexpr std::uint32_t QVTagSignature(const char (&s)[5])
         | (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
 
+// A big-endian 32-bit field of ICC data (sizes, offsets, signatures, fixed-point numbers).
+inline std::uint32_t QVReadBE32(const unsigned char *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
 // One ICC profile, held by lcms2, and the file it was read from (if any). Tags are read and
 // written as bytes; every call is serialized, so a background write may run while the owner
 // retags the profile.

@@ -1,5 +1,7 @@
 #include "ScreenGamma/QVColorProfileLayout.h"
 
+#include "ScreenGamma/QVColorProfile.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -7,11 +9,6 @@ namespace {
 
 constexpr std::uint64_t kHeaderSize = 128;
 constexpr std::uint64_t kTagEntrySize = 12;
-
-std::uint32_t readBE32(const unsigned char *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 QString signatureText(std::uint32_t signature)
 {
@@ -40,12 +37,12 @@ bool QVColorProfileCheckLayout(const QByteArray &data, QString *error)
         return fail(QStringLiteral("too short for an ICC profile (%1 bytes)").arg(data.size()));
     if (std::memcmp(p + 36, "acsp", 4) != 0)
         return fail(QStringLiteral("not an ICC profile (no \"acsp\" signature)"));
-    const std::uint64_t declared = readBE32(p);
+    const std::uint64_t declared = QVReadBE32(p);
     if (declared > length)
         return fail(QStringLiteral("cut short: its header gives %1 bytes, there are %2").arg(declared).arg(length));
     if (declared < kHeaderSize + 4)
         return fail(QStringLiteral("its header gives an impossible size (%1 bytes)").arg(declared));
-    const std::uint64_t count = readBE32(p + kHeaderSize);
+    const std::uint64_t count = QVReadBE32(p + kHeaderSize);
     const std::uint64_t tableEnd = kHeaderSize + 4 + count * kTagEntrySize;
     if (tableEnd > declared)
         return fail(QStringLiteral("its tag table (%1 tags) runs past the end of the profile (%2 bytes)")
@@ -53,9 +50,9 @@ bool QVColorProfileCheckLayout(const QByteArray &data, QString *error)
                         .arg(declared));
     for (std::uint64_t i = 0; i < count; ++i) {
         const unsigned char *entry = p + kHeaderSize + 4 + i * kTagEntrySize;
-        const std::uint32_t signature = readBE32(entry);
-        const std::uint64_t offset = readBE32(entry + 4);
-        const std::uint64_t size = readBE32(entry + 8);
+        const std::uint32_t signature = QVReadBE32(entry);
+        const std::uint64_t offset = QVReadBE32(entry + 4);
+        const std::uint64_t size = QVReadBE32(entry + 8);
         if (offset < tableEnd || offset + size > declared)
             return fail(QStringLiteral("tag %1 lies outside the profile (%3 bytes at %2; tags lie between %4 and %5)")
                             .arg(signatureText(signature))

@@ -16,16 +16,10 @@ constexpr const char *kSourceFile = "ScreenGamma/QVColorProfile";
 constexpr std::uint32_t kVcgtTag = QVTagSignature("vcgt");
 constexpr std::uint32_t kBaseTableTag = QVTagSignature("TX^b");
 constexpr std::uint32_t kBaseURLTag = QVTagSignature("TX^u");
-constexpr std::uint32_t kDescTag = QVTagSignature("desc");
 constexpr std::uint32_t kDscmTag = QVTagSignature("dscm");
 
 constexpr int kTableHeaderSize = 18;
 constexpr int kMacNameSize = 67;
-
-std::uint32_t readBE32(const unsigned char *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 std::uint16_t readBE16(const unsigned char *p)
 {
@@ -60,7 +54,7 @@ float decodeEntry(const unsigned char *p, int size)
     case 2:
         return float(readBE16(p)) / 65535.0f;
     default:
-        return float(double(readBE32(p)) * 0x1p-32);
+        return float(double(QVReadBE32(p)) * 0x1p-32);
     }
 }
 
@@ -71,7 +65,7 @@ QVGammaTable _QVColorProfileGetGammaTableFromVGCTData(const QByteArray &data)
     QVGammaTable table;
     const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
     const qsizetype length = data.size();
-    if (length < kTableHeaderSize || std::memcmp(p, "vcgt", 4) != 0 || readBE32(p + 8) != 0)
+    if (length < kTableHeaderSize || std::memcmp(p, "vcgt", 4) != 0 || QVReadBE32(p + 8) != 0)
         return table;
     const std::uint32_t channels = readBE16(p + 12);
     const std::uint32_t count = readBE16(p + 14);
@@ -100,7 +94,7 @@ std::optional<QVGammaTable> vcgtAsTables(const QByteArray &data)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
     const qsizetype length = data.size();
-    if (length < kTableHeaderSize || std::memcmp(p, "vcgt", 4) != 0 || readBE32(p + 8) != 0)
+    if (length < kTableHeaderSize || std::memcmp(p, "vcgt", 4) != 0 || QVReadBE32(p + 8) != 0)
         return std::nullopt;
     const std::uint32_t channels = readBE16(p + 12);
     const std::uint32_t count = readBE16(p + 14);
@@ -143,14 +137,14 @@ struct VcgtFormula
 std::optional<VcgtFormula> vcgtAsFormula(const QByteArray &data)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
-    if (data.size() < 12 + 36 || std::memcmp(p, "vcgt", 4) != 0 || readBE32(p + 8) != 1)
+    if (data.size() < 12 + 36 || std::memcmp(p, "vcgt", 4) != 0 || QVReadBE32(p + 8) != 1)
         return std::nullopt;
     VcgtFormula formula;
     for (int c = 0; c < 3; ++c) {
         const unsigned char *q = p + 12 + 12 * c;
-        formula.gamma[c] = readBE32(q) / 65536.0;
-        formula.min[c] = readBE32(q + 4) / 65536.0;
-        formula.max[c] = readBE32(q + 8) / 65536.0;
+        formula.gamma[c] = QVReadBE32(q) / 65536.0;
+        formula.min[c] = QVReadBE32(q + 4) / 65536.0;
+        formula.max[c] = QVReadBE32(q + 8) / 65536.0;
     }
     return formula;
 }
@@ -227,7 +221,7 @@ QByteArray descriptionTag(const QByteArray &ascii, const std::vector<std::uint16
 
 void setDescription(QVColorProfile *profile, const QByteArray &tag)
 {
-    profile->setTag(kDescTag, tag);
+    profile->setTag(QVDescriptionTag, tag);
     profile->removeTag(kDscmTag);
 }
 
@@ -291,10 +285,10 @@ QString QVColorProfileTextDescription(const QByteArray &tag)
     const std::uint64_t length = std::uint64_t(tag.size());
     if (length < 12)
         return {};
-    const std::uint64_t asciiCount = readBE32(p + 8);
+    const std::uint64_t asciiCount = QVReadBE32(p + 8);
     const std::uint64_t unicodeAt = 12 + asciiCount;
     if (unicodeAt + 8 <= length) {
-        const std::uint64_t units = readBE32(p + unicodeAt + 4);
+        const std::uint64_t units = QVReadBE32(p + unicodeAt + 4);
         if (units > 0 && unicodeAt + 8 + 2 * units <= length) {
             QString name;
             for (std::uint64_t i = 0; i < units; ++i)

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+// The description ("desc"), which holds the profile's name.
+constexpr std::uint32_t QVDescriptionTag = QVTagSignature("desc");
+
 // The display's base table: from "TX^b" when present (a malformed one gives sampleCount 0), else
 // from "vcgt" as a table or a formula; a profile without "vcgt" gives the identity ramp.
 QVGammaTable QVColorProfileGetBaseGammaTable(const QVColorProfile &profile);
