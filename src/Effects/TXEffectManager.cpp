@@ -10,7 +10,7 @@
 namespace {
 const QString kEffectGroups = QStringLiteral("TXEffectGroups");
 
-std::unique_ptr<TXEffectManager> &sharedInstance()
+std::unique_ptr<TXEffectManager> &effectManagerInstance()
 {
     // The shared library unregisters from the centre when it is destroyed at exit, so the centre
     // is made first and therefore outlives it.
@@ -22,7 +22,7 @@ std::unique_ptr<TXEffectManager> &sharedInstance()
 
 TXEffectManager &TXEffectManager::sharedEffectManager()
 {
-    auto &instance = sharedInstance();
+    auto &instance = effectManagerInstance();
     if (!instance)
         instance = std::make_unique<TXEffectManager>();
     return *instance;
@@ -30,12 +30,12 @@ TXEffectManager &TXEffectManager::sharedEffectManager()
 
 void TXEffectManager::resetSharedEffectManager()
 {
-    sharedInstance().reset();
+    effectManagerInstance().reset();
 }
 
 void TXEffectManager::setSharedEffectManager(std::unique_ptr<TXEffectManager> manager)
 {
-    sharedInstance() = std::move(manager);
+    effectManagerInstance() = std::move(manager);
 }
 
 TXEffectManager::TXEffectManager()

@@ -15,20 +15,20 @@
 const QString QVUserDefaults::DidChangeNotification = QStringLiteral("QVUserDefaultsDidChangeNotification");
 
 namespace {
-QVUserDefaults *g_installed = nullptr;
+QVUserDefaults *g_installedDefaults = nullptr;
 }
 
 QVUserDefaults &QVUserDefaults::standardUserDefaults()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedDefaults)
+        return *g_installedDefaults;
     static QVUserDefaults standard(defaultFilePath());
     return standard;
 }
 
 void QVUserDefaults::setStandardUserDefaults(QVUserDefaults *defaults)
 {
-    g_installed = defaults;
+    g_installedDefaults = defaults;
 }
 
 QString QVUserDefaults::defaultFilePath()

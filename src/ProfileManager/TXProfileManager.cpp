@@ -15,13 +15,13 @@
 #include <thread>
 
 namespace {
-TXProfileManager *g_installed = nullptr;
+TXProfileManager *g_installedProfileManager = nullptr;
 } // namespace
 
 TXProfileManager &TXProfileManager::sharedProfileManager()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedProfileManager)
+        return *g_installedProfileManager;
     // Lives until the process ends: requests may still be in flight at exit.
     static TXProfileManager *shared = new TXProfileManager();
     return *shared;
@@ -29,7 +29,7 @@ TXProfileManager &TXProfileManager::sharedProfileManager()
 
 void TXProfileManager::setShared(TXProfileManager *manager)
 {
-    g_installed = manager;
+    g_installedProfileManager = manager;
 }
 
 TXProfileManager::TXProfileManager()

@@ -6,7 +6,7 @@
 #include <QThread>
 
 namespace {
-constexpr const char *kAssertFile = "Screens/TXEffectTimer";
+constexpr const char *kEffectTimerAssertFile = "Screens/TXEffectTimer";
 
 bool onMainThread()
 {
@@ -28,7 +28,7 @@ TXEffectTimer::~TXEffectTimer() = default;
 std::shared_ptr<TXEffectTimer> TXEffectTimer::scheduledEffectTimerWithTimeInterval(
     double interval, Action action, QVariant userInfo, bool repeats, double tolerance)
 {
-    QV_ASSERT_TEXT(onMainThread(), "main thread", kAssertFile);
+    QV_ASSERT_TEXT(onMainThread(), "main thread", kEffectTimerAssertFile);
     std::shared_ptr<TXEffectTimer> timer(
         new TXEffectTimer(std::move(action), std::move(userInfo), repeats, std::nullopt));
     timer->m_clock = &QVClock::shared();
@@ -41,7 +41,7 @@ std::shared_ptr<TXEffectTimer> TXEffectTimer::scheduledEffectTimerWithTimeInterv
 std::shared_ptr<TXEffectTimer> TXEffectTimer::scheduledEffectTransitionTimerWithFireDate(
     QVDate fireDate, Action action, QVariant userInfo)
 {
-    QV_ASSERT_TEXT(onMainThread(), "main thread", kAssertFile);
+    QV_ASSERT_TEXT(onMainThread(), "main thread", kEffectTimerAssertFile);
     std::shared_ptr<TXEffectTimer> timer(new TXEffectTimer(std::move(action), std::move(userInfo), false, fireDate));
     timer->m_clock = &QVClock::shared();
     timer->m_wallClockSetCount = timer->m_clock->wallClockSetCount();

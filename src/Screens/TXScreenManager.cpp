@@ -22,7 +22,7 @@ constexpr double kNoRefreshWanted = 1e9;
 // (or the machine slept, which the monotonic clock does not count).
 constexpr double kWallClockJump = 0.5;
 
-std::unique_ptr<TXScreenManager> &sharedInstance()
+std::unique_ptr<TXScreenManager> &screenManagerInstance()
 {
     static std::unique_ptr<TXScreenManager> instance;
     return instance;
@@ -80,7 +80,7 @@ QString TXScreenSetDescription(const std::vector<TXDisplayID> &screens)
 
 TXScreenManager &TXScreenManager::sharedScreenManager()
 {
-    auto &instance = sharedInstance();
+    auto &instance = screenManagerInstance();
     if (!instance)
         instance = std::make_unique<TXScreenManager>();
     return *instance;
@@ -88,7 +88,7 @@ TXScreenManager &TXScreenManager::sharedScreenManager()
 
 void TXScreenManager::resetSharedScreenManager()
 {
-    sharedInstance().reset();
+    screenManagerInstance().reset();
 }
 
 TXScreenManager::TXScreenManager()

@@ -18,7 +18,7 @@ const QString TXSunriseSunsetCalculator::LongitudeKey = QStringLiteral("TXLocati
 
 namespace {
 
-constexpr const char *kAssertFile = "Sunset & Sunrise/TXSunriseSunsetCalculator";
+constexpr const char *kCalculatorAssertFile = "Sunset & Sunrise/TXSunriseSunsetCalculator";
 
 constexpr double RADEG = 57.29577951308232;
 constexpr double DEGRAD = 0.017453292519943295;
@@ -128,7 +128,7 @@ bool guessFromSettings(double &latitude, double &longitude)
     return true;
 }
 
-std::unique_ptr<TXSunriseSunsetCalculator> &sharedInstance()
+std::unique_ptr<TXSunriseSunsetCalculator> &calculatorInstance()
 {
     static std::unique_ptr<TXSunriseSunsetCalculator> instance;
     return instance;
@@ -138,7 +138,7 @@ std::unique_ptr<TXSunriseSunsetCalculator> &sharedInstance()
 
 TXSunriseSunsetCalculator &TXSunriseSunsetCalculator::sharedCalculator()
 {
-    auto &instance = sharedInstance();
+    auto &instance = calculatorInstance();
     if (!instance)
         instance = std::make_unique<TXSunriseSunsetCalculator>();
     return *instance;
@@ -146,7 +146,7 @@ TXSunriseSunsetCalculator &TXSunriseSunsetCalculator::sharedCalculator()
 
 void TXSunriseSunsetCalculator::resetSharedCalculator()
 {
-    sharedInstance().reset();
+    calculatorInstance().reset();
 }
 
 TXSunriseSunsetCalculator::TXSunriseSunsetCalculator()
@@ -224,7 +224,7 @@ QVOptionalDate TXSunriseSunsetCalculator::_nextEventAfterDate(QVDate date, Event
         if (candidate && *candidate > date)
             return candidate;
     }
-    QV_ASSERT_TEXT(!candidate, "date == nil", kAssertFile);
+    QV_ASSERT_TEXT(!candidate, "date == nil", kCalculatorAssertFile);
     return std::nullopt;
 }
 
@@ -239,7 +239,7 @@ QVOptionalDate TXSunriseSunsetCalculator::_previousEventBeforeDate(QVDate date, 
         if (candidate && *candidate < date)
             return candidate;
     }
-    QV_ASSERT_TEXT(!candidate, "date == nil", kAssertFile);
+    QV_ASSERT_TEXT(!candidate, "date == nil", kCalculatorAssertFile);
     return std::nullopt;
 }
 
