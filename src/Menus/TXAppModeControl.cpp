@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char *kAssertFile = "Menus/TXAppModeControl";
+constexpr const char *kAppModeControlAssertFile = "Menus/TXAppModeControl";
 
 bool _TXAppModeDefaultIsUIElement = false;
 int g_processType = 0;
@@ -90,9 +90,9 @@ void TXAppModeSetForeground()
 
 void _TXAppModeSetUIElementImpl()
 {
-    QV_ASSERT(_TXAppModeDefaultIsUIElement, kAssertFile);
+    QV_ASSERT(_TXAppModeDefaultIsUIElement, kAppModeControlAssertFile);
     QV_ASSERT_TEXT(_TXAppModeObserver::sharedObserver().foregroundWindowCount() == 0,
-                   "[_TXAppModeObserver sharedObserver].foregroundWindowCount == 0", kAssertFile);
+                   "[_TXAppModeObserver sharedObserver].foregroundWindowCount == 0", kAppModeControlAssertFile);
     transformProcessType(TXProcessTypeUIElementApplication);
 }
 

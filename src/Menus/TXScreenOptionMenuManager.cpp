@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char *kAssertFile = "Menus/TXScreenOptionMenuManager";
+constexpr const char *kScreenOptionMenuAssertFile = "Menus/TXScreenOptionMenuManager";
 
 QString numbered(const QString &format, int number)
 {
@@ -128,7 +128,7 @@ void TXScreenOptionMenuManager::setupScreenMenu()
 void TXScreenOptionMenuManager::chooseAffectedScreen(QObject *sender)
 {
     auto *item = qobject_cast<QAction *>(sender);
-    QV_ASSERT_TEXT(item, "[sender isKindOfClass:[NSMenuItem class]]", kAssertFile);
+    QV_ASSERT_TEXT(item, "[sender isKindOfClass:[NSMenuItem class]]", kScreenOptionMenuAssertFile);
     if (!_effectGroup)
         return;
     // Keep the group alive through the change notification, which may replace it here.

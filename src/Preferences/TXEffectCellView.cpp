@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char *kAssertFile = "Preferences/TXEffectCellView";
+constexpr const char *kEffectCellViewAssertFile = "Preferences/TXEffectCellView";
 
 QString scheduleText(TXTimerKind kind, QVOptionalDate date)
 {
@@ -158,7 +158,7 @@ QString TXEffectCellView::screensDescription(const TXEffectGroup &group)
 
 void TXEffectCellView::effectStateDidChange()
 {
-    QV_ASSERT(_effectGroup, kAssertFile);
+    QV_ASSERT(_effectGroup, kEffectCellViewAssertFile);
     // A name being typed is left alone.
     if (!_editingName) {
         _ui->nameField->setText(_effectGroup->name());
