@@ -5,6 +5,7 @@
 #include "Foundation/QVLocalization.h"
 #include "Foundation/QVUserDefaults.h"
 #include "Menus/TXAccessibleNames.h"
+#include "Preferences/TXPreferencesShared.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,10 +33,7 @@ QString localized(const char *key)
     return QVLocalizedStringFromTable(key, "QVWebStoreUpdate");
 }
 
-QVUserDefaults &defaults()
-{
-    return QVUserDefaults::standardUserDefaults();
-}
+using TXPreferencesShared::defaults;
 
 QString appName()
 {

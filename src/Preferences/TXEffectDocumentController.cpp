@@ -9,6 +9,7 @@
 #include "Preferences/TXEffectEditorController.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
 #include "Preferences/TXPreferencesController.h"
+#include "Preferences/TXPreferencesShared.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,10 +22,7 @@
 
 namespace {
 
-TXEffectManager &library()
-{
-    return TXEffectManager::sharedEffectManager();
-}
+using TXPreferencesShared::library;
 
 const QString kDocumentFolder = QStringLiteral("TXEffectDocumentFolder");
 

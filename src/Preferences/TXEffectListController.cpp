@@ -9,6 +9,7 @@
 #include "Foundation/QVUserDefaults.h"
 #include "Preferences/TXEffectCellView.h"
 #include "Preferences/TXPreferencesController.h"
+#include "Preferences/TXPreferencesShared.h"
 #include "Screens/TXScreenManager.h"
 
 #include <QCheckBox>
@@ -41,15 +42,8 @@ protected:
     }
 };
 
-TXEffectManager &library()
-{
-    return TXEffectManager::sharedEffectManager();
-}
-
-TXScreenManager &screenManager()
-{
-    return TXScreenManager::sharedScreenManager();
-}
+using TXPreferencesShared::library;
+using TXPreferencesShared::screenManager;
 
 } // namespace
 

@@ -11,11 +11,11 @@
 #include "Preferences/QVWebStoreUpdateManager.h"
 #include "Preferences/TXHotKeyPreferencesController.h"
 #include "Preferences/TXPreferencesController.h"
+#include "Preferences/TXPreferencesShared.h"
 #include "ProfileManager/TXProfileManager.h"
 
 namespace {
 
-const QString kEffectActive = QStringLiteral("EffectActive");
 const QString kActivateAtLaunch = QStringLiteral("ActivateAtLaunch");
 const QString kApplyToColorProfile = QStringLiteral("ApplyToColorProfile");
 const QString kContinuouslyApply = QStringLiteral("ContinuouslyApply");
@@ -25,10 +25,8 @@ const QString kShowHotKeyOverlay = QStringLiteral("TXShowHotKeyOverlay");
 
 constexpr double kColorProfileSettleTime = 2.5;
 
-QVUserDefaults &defaults()
-{
-    return QVUserDefaults::standardUserDefaults();
-}
+using TXPreferencesShared::defaults;
+using TXPreferencesShared::kEffectActive;
 
 } // namespace
 

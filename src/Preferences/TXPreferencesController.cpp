@@ -18,6 +18,7 @@
 #include "Preferences/TXEffectListController.h"
 #include "Preferences/TXEffectScheduleController.h"
 #include "Preferences/TXGlobalOptionsController.h"
+#include "Preferences/TXPreferencesShared.h"
 #include "Preferences/TXSunLocationController.h"
 #include "Screens/TXScreenManager.h"
 #include "SunsetSunrise/TXSunriseSunsetCalculator.h"
@@ -31,17 +32,9 @@
 
 namespace {
 
-const QString kEffectActive = QStringLiteral("EffectActive");
-
-QVUserDefaults &defaults()
-{
-    return QVUserDefaults::standardUserDefaults();
-}
-
-TXScreenManager &screenManager()
-{
-    return TXScreenManager::sharedScreenManager();
-}
+using TXPreferencesShared::defaults;
+using TXPreferencesShared::kEffectActive;
+using TXPreferencesShared::screenManager;
 
 } // namespace
 
