@@ -24,7 +24,7 @@ namespace {
 constexpr double kHotKeyRepeatDelay = 0.3;
 constexpr double kHotKeyRepeatInterval = 0.1;
 
-const TXHotKeyAdjustment kAdjustments[] = {
+const TXHotKeyAdjustment kHotKeyAdjustments[] = {
     TXHotKeyAdjustment::DimDarker,          TXHotKeyAdjustment::DimBrighter,
     TXHotKeyAdjustment::TintLessVivid,      TXHotKeyAdjustment::TintMoreVivid,
     TXHotKeyAdjustment::TintShiftLeft,      TXHotKeyAdjustment::TintShiftRight,
@@ -76,7 +76,7 @@ void TXAppController::updateHotKey()
         if (const std::shared_ptr<GKHotKey> hotKey = group->hotKey())
             bindings.push_back({group, std::nullopt, hotKey->keyCode(), hotKey->modifierFlags()});
     }
-    for (TXHotKeyAdjustment adjustment : kAdjustments) {
+    for (TXHotKeyAdjustment adjustment : kHotKeyAdjustments) {
         if (const std::shared_ptr<GKHotKey> hotKey = hotKeyForBaseName(baseNameForAdjustment(adjustment)))
             bindings.push_back({{}, adjustment, hotKey->keyCode(), hotKey->modifierFlags()});
     }

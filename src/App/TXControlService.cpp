@@ -63,7 +63,7 @@ const QString kUnknownEffect = QStringLiteral("org.tenebrix.Tenebrix.Error.Unkno
 const QString kNotAnEffectDocument = QStringLiteral("org.tenebrix.Tenebrix.Error.NotAnEffectDocument");
 
 // The adjustments by the names that tenebrixctl and scripts use, in the hot keys' order.
-const std::pair<const char *, TXHotKeyAdjustment> kAdjustments[] = {
+const std::pair<const char *, TXHotKeyAdjustment> kAdjustmentsByName[] = {
     {"dim-darker", TXHotKeyAdjustment::DimDarker},
     {"dim-brighter", TXHotKeyAdjustment::DimBrighter},
     {"tint-less", TXHotKeyAdjustment::TintLessVivid},
@@ -288,7 +288,7 @@ QString TXControlService::Adjust(const QString &adjustment)
     if (!callerAllowed())
         return {};
     QStringList names;
-    for (const auto &[name, value] : kAdjustments) {
+    for (const auto &[name, value] : kAdjustmentsByName) {
         if (adjustment == QLatin1String(name)) {
             const std::shared_ptr<TXEffectGroup> group = m_controller->tapAdjustment(value);
             return group ? group->identifier() : QString();
