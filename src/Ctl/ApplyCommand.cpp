@@ -157,7 +157,7 @@ int runApply(const CtlArguments::Apply &options)
 
 static_assert(CtlArguments::MaxFadeSeconds == TXEffectGroup::MaxTransitionDuration);
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration applyRegistration{
     {"apply", [](const CtlArguments &arguments) { return runApply(arguments.apply); }}};
 
 } // namespace

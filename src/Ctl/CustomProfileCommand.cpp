@@ -41,7 +41,7 @@ int applyThroughService(const std::optional<QUrl> &url, const std::string &displ
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{{"custom-profile", [](const CtlArguments &arguments) {
+const CtlCommandRegistration customProfileRegistration{{"custom-profile", [](const CtlArguments &arguments) {
     const CtlArguments::CustomProfile &options = arguments.customProfile;
     if (arguments.command.at(1) == "set") {
         const QString path = QFileInfo(QString::fromStdString(options.file)).absoluteFilePath();

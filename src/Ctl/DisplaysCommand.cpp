@@ -55,7 +55,7 @@ int listDisplays(const std::string &format)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration displaysRegistration{
     {"displays", [](const CtlArguments &arguments) { return listDisplays(arguments.format); }}};
 
 } // namespace

@@ -37,7 +37,7 @@ int runGamma(const CtlArguments::Gamma &options)
     return ctlWriteOutput(output, "the table");
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration gammaRegistration{
     {"gamma", [](const CtlArguments &arguments) { return runGamma(arguments.gamma); }}};
 
 } // namespace

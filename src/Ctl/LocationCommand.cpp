@@ -107,7 +107,7 @@ int runSet(const CtlArguments::Location &options)
     return ctlWriteOutput(result.dump(2) + "\n", "the location");
 }
 
-const CtlCommandRegistration registration{{"location", [](const CtlArguments &arguments) {
+const CtlCommandRegistration locationRegistration{{"location", [](const CtlArguments &arguments) {
     const std::string &which = arguments.command.at(1);
     if (which == "show")
         return runShow();

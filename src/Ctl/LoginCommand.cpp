@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-const CtlCommandRegistration registration{{"login", [](const CtlArguments &arguments) {
+const CtlCommandRegistration loginRegistration{{"login", [](const CtlArguments &arguments) {
     const std::string &state = arguments.loginState;
     if (state == "status")
         return ctlWriteOutput(TXLoginItemIsEnabled() ? "on\n" : "off\n", "the state");

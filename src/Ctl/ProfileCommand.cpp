@@ -131,7 +131,7 @@ int exportProfile(const CtlArguments::Profile &options)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{{"profile", [](const CtlArguments &arguments) {
+const CtlCommandRegistration profileRegistration{{"profile", [](const CtlArguments &arguments) {
     if (arguments.command.at(1) == "show")
         return showProfile(arguments.profile.showFile, arguments.profile.format);
     return exportProfile(arguments.profile);

@@ -63,7 +63,7 @@ int runReset(const CtlDisplayOptions &options)
     return status;
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration resetRegistration{
     {"reset", [](const CtlArguments &arguments) { return runReset(arguments.reset); }}};
 
 } // namespace

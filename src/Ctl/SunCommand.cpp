@@ -104,7 +104,7 @@ int runSun(const CtlArguments::Sun &options)
     return CtlExitOK;
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration sunRegistration{
     {"sun", [](const CtlArguments &arguments) { return runSun(arguments.sun); }}};
 
 } // namespace

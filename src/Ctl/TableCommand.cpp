@@ -71,7 +71,7 @@ int runTable(const CtlArguments::Table &options)
     return ctlWriteOutput(output, "the table");
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration tableRegistration{
     {"table", [](const CtlArguments &arguments) { return runTable(arguments.table); }}};
 
 } // namespace

@@ -45,7 +45,7 @@ int runCheck(const CtlArguments::Update &options)
     return ctlWriteOutput(output.dump(2) + "\n", "the result");
 }
 
-const CtlCommandRegistration registration{
+const CtlCommandRegistration updateRegistration{
     {"update", [](const CtlArguments &arguments) { return runCheck(arguments.update); }}};
 
 } // namespace
