@@ -1,19 +1,8 @@
 #include "Effects/TXEffectGroup.h"
 #include "TestEnvironment.h"
+#include "TestGammaTables.h"
 
 #include <cmath>
-
-namespace {
-QVGammaTable withEntries(std::initializer_list<float> entries)
-{
-    QVGammaTable table;
-    for (float v : entries) {
-        table.redTable[table.sampleCount] = table.greenTable[table.sampleCount] = table.blueTable[table.sampleCount] = v;
-        ++table.sampleCount;
-    }
-    return table;
-}
-} // namespace
 
 using Transforms = EngineTest;
 

@@ -1,5 +1,6 @@
 #include "Effects/QVGammaTable.h"
 #include "Effects/TXEffectGroup.h"
+#include "TestGammaTables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ QVGammaTable uniform(float value, std::uint32_t count = 4)
     table.sampleCount = count;
     for (std::uint32_t i = 0; i < QVGammaTable::MaxSamples; ++i)
         table.redTable[i] = table.greenTable[i] = table.blueTable[i] = value;
-    return table;
-}
-
-QVGammaTable withEntries(std::initializer_list<float> entries)
-{
-    QVGammaTable table;
-    for (float v : entries) {
-        table.redTable[table.sampleCount] = table.greenTable[table.sampleCount] = table.blueTable[table.sampleCount] = v;
-        ++table.sampleCount;
-    }
     return table;
 }
 
