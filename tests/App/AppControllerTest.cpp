@@ -1,3 +1,4 @@
+#include "AppTestDisplays.h"
 #include "TestEnvironment.h"
 
 #include "App/TXAppController.h"
@@ -41,8 +42,6 @@
 
 namespace {
 
-constexpr TXDisplayID A = 11;
-constexpr TXDisplayID B = 22;
 constexpr std::uint64_t kCmdAlt = GKCommandKeyMask | GKAlternateKeyMask;
 
 QVDate paris(int day, int hour, int minute = 0)

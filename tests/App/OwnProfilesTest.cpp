@@ -2,6 +2,7 @@
 // calibration loader's profile, a crash and a new start. The application runs on virtual time and
 // simulated displays; its profile requests reach the real applicator code, which works on the same
 // simulated displays and keeps its memory in the test's cache folder.
+#include "AppTestDisplays.h"
 #include "TestEnvironment.h"
 
 #include "App/TXAppController.h"
@@ -31,9 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr TXDisplayID A = 11;
-constexpr TXDisplayID B = 22;
 
 // The service, in process: each request goes through the applicator's own checks and code.
 class InProcessApplicator : public TXProfileApplicatorConnection
