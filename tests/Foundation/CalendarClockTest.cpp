@@ -1,14 +1,5 @@
+#include "TestDates.h"
 #include "TestEnvironment.h"
-
-#include <QDateTime>
-
-namespace {
-QVDate paris(int y, int mo, int d, int h, int mi, double s = 0)
-{
-    const QDateTime local(QDate(y, mo, d), QTime(h, mi), QTimeZone("Europe/Paris"));
-    return QVDateFromQDateTime(local) + s;
-}
-} // namespace
 
 using Calendar = EngineTest;
 
