@@ -44,6 +44,30 @@ inline QDBusConnection tenebrixAccessibilityBus()
     return QDBusConnection::connectToBus(address.arguments().first().toString(), QStringLiteral("tenebrix-e2e-a11y"));
 }
 
+// The children of one accessible object, as (bus name, object path); none when it does not answer.
+inline std::vector<std::pair<QString, QString>> tenebrixAccessibleChildren(QDBusConnection &bus, const QString &service,
+                                                                           const QString &path)
+{
+    std::vector<std::pair<QString, QString>> found;
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(service, path, QStringLiteral("org.a11y.atspi.Accessible"),
+                                                                       QStringLiteral("GetChildren")),
+                                        QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return found;
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString child;
+        QDBusObjectPath childPath;
+        list.beginStructure();
+        list >> child >> childPath;
+        list.endStructure();
+        found.emplace_back(child, childPath.path());
+    }
+    list.endArray();
+    return found;
+}
+
 // Every accessible object of the programs on the accessibility bus (breadth first, at most
 // `limit`), with what a screen reader reads of each.
 inline std::vector<TXAccessibleNode> tenebrixAccessibleNodes(size_t limit = 4000)
@@ -112,20 +136,8 @@ inline std::vector<TXAccessibleNode> tenebrixAccessibleNodes(size_t limit = 4000
             }
             nodes.push_back(node);
         }
-        const QDBusMessage reply = call(queue[i].first, queue[i].second, accessible, QStringLiteral("GetChildren"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            continue;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> service >> path;
-            list.endStructure();
-            queue.emplace_back(service, path.path());
-        }
-        list.endArray();
+        for (auto &child : tenebrixAccessibleChildren(bus, queue[i].first, queue[i].second))
+            queue.push_back(std::move(child));
     }
     return nodes;
 }
@@ -147,38 +159,11 @@ inline bool tenebrixAccessibleDoAction(const TXAccessibleNode &node, const QStri
 // programs registered on the session's accessibility bus; none without one.
 inline std::optional<std::array<int, 4>> tenebrixAccessibleExtents(const QString &name)
 {
-    const QDBusMessage address = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-        QDBus::Block, 5000);
-    if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty())
-        return std::nullopt;
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(address.arguments().first().toString(), QStringLiteral("tenebrix-e2e-a11y"));
+    QDBusConnection bus = tenebrixAccessibilityBus();
     if (!bus.isConnected())
         return std::nullopt;
     const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
     using Node = std::pair<QString, QString>;  // bus name, object path
-    auto children = [&](const Node &node) {
-        std::vector<Node> found;
-        const QDBusMessage reply = bus.call(
-            QDBusMessage::createMethodCall(node.first, node.second, accessible, QStringLiteral("GetChildren")),
-            QDBus::Block, 3000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return found;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> service >> path;
-            list.endStructure();
-            found.emplace_back(service, path.path());
-        }
-        list.endArray();
-        return found;
-    };
     auto nameOf = [&](const Node &node) {
         QDBusMessage get = QDBusMessage::createMethodCall(node.first, node.second,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -189,8 +174,8 @@ inline std::optional<std::array<int, 4>> tenebrixAccessibleExtents(const QString
             return QString();
         return reply.arguments().first().value<QDBusVariant>().variant().toString();
     };
-    std::vector<Node> queue = children({QStringLiteral("org.a11y.atspi.Registry"),
-                                        QStringLiteral("/org/a11y/atspi/accessible/root")});
+    std::vector<Node> queue = tenebrixAccessibleChildren(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                                         QStringLiteral("/org/a11y/atspi/accessible/root"));
     for (size_t i = 0; i < queue.size() && i < 5000; ++i) {
         const Node node = queue[i];
         if (nameOf(node) == name) {
@@ -207,8 +192,8 @@ inline std::optional<std::array<int, 4>> tenebrixAccessibleExtents(const QString
             box.endStructure();
             return rect;
         }
-        for (const Node &child : children(node))
-            queue.push_back(child);
+        for (auto &child : tenebrixAccessibleChildren(bus, node.first, node.second))
+            queue.push_back(std::move(child));
     }
     return std::nullopt;
 }

@@ -85,10 +85,6 @@ public:
     // How often every output, its CRTC and its EDID were read from the server (tests count it).
     int layoutReadCount() const { return m_layoutReadCount; }
 
-    // Used by the X error handlers.
-    void connectionLost();
-    void requestFailed(unsigned long serial, int majorCode, int minorCode, int errorCode);
-
     // $XDG_RUNTIME_DIR/org.tenebrix.Tenebrix.Pro/x11-original-gamma-<display>.json
     static QString originalTablesFile(const QString &displayString);
     // The displays' own tables while ours are on them; none before the first table is written.
@@ -114,6 +110,9 @@ private:
     // Before ramps of ours reach the output: its own table is kept, and the guard watches.
     void willShow(const Output &output, const std::vector<std::uint16_t> &ramps);
     bool usable() const;
+    // From the X error handlers (TXX11Connection), inside Xlib.
+    void connectionLost();
+    void requestFailed(unsigned long serial, int majorCode, int minorCode, int errorCode);
     // Settles the gamma requests the server has answered: refused or taken.
     void forgetAnsweredGammaRequests();
 
